@@ -1,0 +1,1 @@
+#include "panekit/control_intf.h"
