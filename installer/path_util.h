@@ -1,0 +1,12 @@
+// Lexical path joining and cleaning, without touching the file system.
+#pragma once
+
+#include <string>
+
+// Collapses repeated separators, drops "." elements and a trailing separator, and resolves
+// ".." against the element before it ("/.." stays "/"). An empty path cleans to ".".
+std::string CleanPath(const std::string& path);
+
+// Joins the non-empty elements with "/" and cleans the result. An absolute second element
+// does not replace the first: JoinPath("a", "/b") is "a/b".
+std::string JoinPath(const std::string& base, const std::string& elem);
