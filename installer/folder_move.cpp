@@ -1,0 +1,180 @@
+#include "installer/folder_move.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "installer/fs_error.h"
+#include "installer/path_util.h"
+
+namespace {
+
+// Creates path and its missing parents with the given permission bits; an existing
+// folder is fine, an existing non-folder is an error.
+std::string MakeFolders(const std::string& path, mode_t perm) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return "";
+        return FsError("mkdir", path, ENOTDIR);
+    }
+    std::string parent = path;
+    while (!parent.empty() && parent.back() == '/') parent.pop_back();
+    const size_t slash = parent.rfind('/');
+    if (slash != std::string::npos && slash > 0) {
+        std::string err = MakeFolders(parent.substr(0, slash), perm);
+        if (!err.empty()) return err;
+    }
+    if (mkdir(path.c_str(), perm) != 0) {
+        const int err = errno;
+        // Someone may have created it meanwhile; only a folder is acceptable.
+        if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return "";
+        return FsError("mkdir", path, err);
+    }
+    return "";
+}
+
+struct DirEntry {
+    std::string name;
+    bool isFolder = false;
+};
+
+// Lists a folder in the file system's order. A folder that cannot be opened or read to
+// the end yields what was read so far.
+std::vector<DirEntry> ListFolder(const std::string& path) {
+    std::vector<DirEntry> entries;
+    DIR* dir = opendir(path.c_str());
+    if (dir == nullptr) return entries;
+    while (dirent* ent = readdir(dir)) {
+        const std::string name = ent->d_name;
+        if (name == "." || name == "..") continue;
+        bool isFolder = ent->d_type == DT_DIR;
+        if (ent->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            isFolder = lstat((path + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        }
+        entries.push_back({name, isFolder});
+    }
+    closedir(dir);
+    return entries;
+}
+
+bool IsExcluded(const std::string& path, const std::vector<std::string>& sli_Except) {
+    if (sli_Except.empty()) return false;
+    const std::string cleaned = CleanPath(path);
+    for (const std::string& except : sli_Except) {
+        if (CleanPath(except) == cleaned) return true;
+    }
+    return false;
+}
+
+bool IsNotFound(const std::string& url) {
+    struct stat st {};
+    return stat(url.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+}  // namespace
+
+std::string MoveFolder(const std::string& source, const std::string& dest,
+                       const MoveProgressFunc& pbf, const std::vector<std::string>& sli_Except) {
+    std::string err = CopyFolder(source, dest, pbf, sli_Except);
+    if (!err.empty()) return err;
+    std::error_code ec;
+    std::filesystem::remove_all(source, ec);
+    if (ec) return FsError("remove", source, ec.value());
+    return "";
+}
+
+std::string CopyFolder(const std::string& source, const std::string& dest,
+                       const MoveProgressFunc& pbf, const std::vector<std::string>& sli_Except) {
+    struct stat st {};
+    if (stat(source.c_str(), &st) != 0) {
+        if (errno == ENOENT) return "";  // nothing to move
+        return FsError("stat", source, errno);
+    }
+    std::string err = MakeFolders(dest, st.st_mode & 07777);
+    if (!err.empty()) return err;
+
+    const std::vector<DirEntry> entries = ListFolder(source);
+    const auto n = static_cast<int64_t>(entries.size());
+    for (int64_t i = 0; i < n; ++i) {
+        const DirEntry& entry = entries[i];
+        const std::string src2 = source + "/" + entry.name;
+        const std::string dst2 = dest + "/" + entry.name;
+        if (IsExcluded(dst2, sli_Except)) continue;
+        if (entry.isFolder) {
+            err = CopyFolder(src2, dst2, nullptr, sli_Except);
+            if (!err.empty()) return err;
+        } else if (rename(src2.c_str(), dst2.c_str()) != 0) {
+            return FsError("rename", src2, dst2, errno);
+        }
+        if (pbf) pbf(i, n, entry.name);
+    }
+    return "";
+}
+
+std::string CopyFile(const std::string& source, const std::string& dest) {
+    FileDescriptor in(open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) return FsError("open", source, errno);
+    FileDescriptor out(open(dest.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (out.get() < 0) return FsError("open", dest, errno);
+
+    std::vector<char> buf(1 << 16);
+    for (;;) {
+        const ssize_t got = read(in.get(), buf.data(), buf.size());
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return FsError("read", source, errno);
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = write(out.get(), buf.data() + done, got - done);
+            if (put < 0) {
+                if (errno == EINTR) continue;
+                return FsError("write", dest, errno);
+            }
+            done += put;
+        }
+    }
+    struct stat st {};
+    if (fstat(in.get(), &st) == 0) fchmod(out.get(), st.st_mode & 07777);
+    return "";
+}
+
+std::string CreateFolder(const std::string& str_FolderPath) {
+    struct stat st {};
+    if (stat(str_FolderPath.c_str(), &st) == 0) return "";
+    if (errno != ENOENT) return FsError("stat", str_FolderPath, errno);
+    // A failure here shows up later, when the move creates the destination with its parents.
+    mkdir(str_FolderPath.c_str(), 0755);
+    return "";
+}
+
+bool IsFileExist(const std::string& url) { return !IsNotFound(url); }
+
+bool IsDirectoryExist(const std::string& url) { return !IsNotFound(url); }
+
+void RemoveFile(const std::string& str_url) { unlink(str_url.c_str()); }
+
+void RemoveFolder(const std::string& dest) {
+    std::error_code ec;
+    std::filesystem::remove_all(dest, ec);
+}
