@@ -1,0 +1,73 @@
+#include "installer/companion_tools.h"
+
+#include <algorithm>
+
+#include "installer/folder_move.h"
+#include "installer/globals.h"
+#include "installer/installer_ui.h"
+#include "installer/path_util.h"
+#include "installer/process.h"
+
+namespace {
+
+ProcessResult RunTool(const std::string& str_DstPath, const char* tool,
+                      const std::vector<std::string>& args, const ProcessOptions& options = {}) {
+    return RunProgram(JoinPath(str_DstPath, tool), args, options);
+}
+
+// Exit status of a tool that ended normally; -1 when a signal ended it; 0 when it could
+// not be started or waited for.
+int ExitCodeOf(const ProcessResult& result) {
+    if (result.exited) return result.exitStatus;
+    if (result.signaled) return -1;
+    return 0;
+}
+
+}  // namespace
+
+bool IsLetter(const std::string& s) {
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+}
+
+bool IsDowngrade(InstallerUi& /*ui*/, const std::string& str_DstPath) {
+    // A build such as 1.5.2b is compared, upgraded and recorded as 1.5.2.
+    if (!VERSION.empty() && IsLetter(VERSION.substr(VERSION.size() - 1))) VERSION.pop_back();
+    const int i_ExitCode = ExitCodeOf(RunTool(str_DstPath, "VersionProbe", {VERSION}));
+    return i_ExitCode == 1;
+}
+
+void UpgradeDB(InstallerUi& ui, const std::string& str_DstPath) {
+    ui.PutLog("Upgrade DB");
+    RunTool(str_DstPath, "SchemaUpdater",
+            {"-path", JoinPath(str_DstPath, "sqlite/Orvantis.db"), "-target", VERSION});
+}
+
+void EventJournal(InstallerUi& /*ui*/, const std::string& str_DstPath, const std::string& str_Opt) {
+    RunTool(str_DstPath, "EventJournal", {str_Opt, VERSION});
+}
+
+void GrafanaDB(InstallerUi& ui, const std::string& str_DstPath) {
+    const std::string str_Template = JoinPath(str_DstPath, "Service/grafana/grafana.db");
+    const std::string str_Seeded = JoinPath(str_DstPath, "Service/grafana/data/grafana.db");
+    if (!IsFileExist(str_Seeded)) {
+        ui.PutLog("CopyGrafana DB");
+        CopyFile(str_Template, str_Seeded);
+    }
+    RemoveFile(str_Template);
+}
+
+bool RunOrvantisSetup(InstallerUi& ui, const std::string& str_DstPath) {
+    ui.PutLog("Run Orvantis Management");
+    // The setup is interactive: it gets the terminal while the toolkit stands still.
+    ProcessOptions options;
+    options.inheritStdio = true;
+    bl_UiPause = true;
+    const ProcessResult result = RunTool(str_DstPath, "OrvantisMan", {"-setup"}, options);
+    bl_UiPause = false;
+    if (!result.started) {
+        ui.ErrorMsgBox(result.error);
+        return false;
+    }
+    return true;
+}
