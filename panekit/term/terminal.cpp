@@ -14,11 +14,13 @@ std::shared_ptr<Terminal>& TerminalSlot() {
 }
 }  // namespace
 
-Terminal& CurrentTerminal() {
+Terminal& CurrentTerminal() { return *CurrentTerminalShared(); }
+
+std::shared_ptr<Terminal> CurrentTerminalShared() {
     std::lock_guard lock(terminalMutex);
     auto& slot = TerminalSlot();
     if (!slot) slot = MakeTermboxTerminal();
-    return *slot;
+    return slot;
 }
 
 void InstallTerminal(std::shared_ptr<Terminal> terminal) {

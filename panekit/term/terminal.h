@@ -54,6 +54,8 @@ public:
 // The process-wide terminal. The real back-end is installed by default; tests install
 // a memory terminal before the library starts.
 Terminal& CurrentTerminal();
+// The same terminal, shared: for a task that must keep it alive while it uses it.
+std::shared_ptr<Terminal> CurrentTerminalShared();
 void InstallTerminal(std::shared_ptr<Terminal> terminal);
 
 }  // namespace panekit::term
