@@ -97,8 +97,8 @@ class Canvas {
   private:
     friend bool initCanvas(std::string* error);
 
-    template <typename Advance>
-    void drawMarkup(int x, int y, const std::string& text, Advance advance);
+    // DrawText and DrawTextVertical: vertical moves down one cell per character.
+    void drawMarkup(int x, int y, const std::string& text, bool vertical);
 
     term::Terminal* terminal = nullptr;  // null until initCanvas succeeds
     int width = 0;
@@ -119,19 +119,25 @@ inline Canvas canvas;
 // Saves the canvas colours and restores them when the scope ends.
 class ScopedAttributes {
   public:
-    ScopedAttributes() { canvas.PushAttributes(); }
-    ~ScopedAttributes() { canvas.PopAttributes(); }
+    explicit ScopedAttributes(Canvas& target = canvas) : target(target) { target.PushAttributes(); }
+    ~ScopedAttributes() { target.PopAttributes(); }
     ScopedAttributes(const ScopedAttributes&) = delete;
     ScopedAttributes& operator=(const ScopedAttributes&) = delete;
+
+  private:
+    Canvas& target;
 };
 
 // Saves the clip rectangle and restores it when the scope ends.
 class ScopedClip {
   public:
-    ScopedClip() { canvas.PushClip(); }
-    ~ScopedClip() { canvas.PopClip(); }
+    explicit ScopedClip(Canvas& target = canvas) : target(target) { target.PushClip(); }
+    ~ScopedClip() { target.PopClip(); }
     ScopedClip(const ScopedClip&) = delete;
     ScopedClip& operator=(const ScopedClip&) = delete;
+
+  private:
+    Canvas& target;
 };
 
 }  // namespace panekit

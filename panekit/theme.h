@@ -53,6 +53,7 @@ std::string SysObject(const std::string& key);
 ColorAttr RealColor(ColorAttr clr, const std::string& style, const std::string& id);
 
 // The folder theme files are read from (for tests; nothing in the toolkit sets it).
+// initThemeManager empties it again.
 void SetThemePath(const std::string& path);
 std::string ThemePath();
 
