@@ -3,12 +3,20 @@
 // key and mouse events that the main loop hands it.
 #pragma once
 
+#include <memory>
 #include <shared_mutex>
+#include <string>
+#include <utility>
 
 #include "panekit/consts.h"
 #include "panekit/control_intf.h"
 
 namespace panekit {
+
+class Window;
+
+// The prefix keys of the composer's keyboard commands: Ctrl+P, Ctrl+Q, Ctrl+S, Ctrl+W.
+bool IsDeadKey(KeyCode key);
 
 class Composer {
   public:
@@ -31,9 +39,23 @@ class Composer {
     // operation draws or refreshes the screen while holding it.
     std::shared_mutex mtx;
 
+    // Creates a window (Window's size rules apply), gives it windowBorder, puts it on top
+    // of the stack, draws it and activates it. Safe from any task.
+    std::shared_ptr<Window> AddWindow(int posX, int posY, int width, int height,
+                                      const std::string& title);
+    // Removes a window from the stack. The window first gets a close notice (EventClose
+    // with X = 0; its answer is not used). Removing the last window ends the main loop
+    // instead (the window stays until then). Safe from any task, also from the window's
+    // own event handlers; a window that is not on the stack is left alone.
+    void DestroyWindow(const ControlPtr& view);
+
     // Take and release mtx for writing. Windows hold it while they draw.
     void BeginUpdate();
     void EndUpdate();
+
+    // Routes every key and mouse event to c until ReleaseEvents (a button held down).
+    void GrabEvents(ControlPtr c);
+    void ReleaseEvents();
 
     // A copy of the stack, taken under the read lock.
     ControlList getWindowList();
@@ -42,14 +64,47 @@ class Composer {
     // The top window's ProcessEvent(ev); false when there is no window.
     bool sendEventToActiveWindow(const Event& ev);
 
+    // Makes window the top and only active window. False (every window left inactive,
+    // the stack unchanged) when window is not on the stack. Sends no EventActivate.
+    bool activateWindow(const ControlPtr& window);
+    // The lower command: sends the top window to the bottom, passing over hidden
+    // windows, and activates the new top window. False when there are fewer than two
+    // windows, the top one is modal or none is visible.
+    bool moveActiveWindowToBottom();
+    // The topmost window whose HitTest is not HitOutside, with that result; hidden
+    // windows included. (null, HitOutside) when there is none.
+    std::pair<ControlPtr, HitResult> checkWindowUnderMouse(int screenX, int screenY);
+
+    // Keyboard move and resize of the top window by one cell (ev.Key is an arrow key).
+    // False when there is no window or it is not movable / not sizable.
+    bool moveTopWindow(const Event& ev);
+    bool resizeTopWindow(const Event& ev);
+
     // Key and mouse routing, on the main loop's task.
     void processKey(const Event& ev);
     void processMouse(const Event& ev);
-    // Asks the top window to close; with fewer than two windows, ends the main loop.
+    // One motion step of a mouse drag of the top window's title row, border or corner.
+    void processWindowDrag(const Event& ev);
+    // Asks the top window to close and removes it when it agrees; with fewer than two
+    // windows, ends the main loop.
     void closeTopWindow();
 
     // Brings the screen up to date with the terminal's back buffer, under the write lock.
     void flushScreen();
+
+  private:
+    // Gives a key or mouse event to the consumer (when one is set) or to the top
+    // window, then draws the receiver and flushes the terminal.
+    void deliverAndDraw(const Event& ev);
+    // Draws a control that is not a window (the consumer) under the update lock.
+    void drawUnderLock(const ControlPtr& c);
+    // The action of a second key after a pending prefix key, or the replay of both.
+    void runPrefixCommand(const Event& ev);
+    void toggleTopWindowMaximized();
+    void startDrag(HitResult hit);
+    // The release of a press: to the top window, then as an EventClick when it is in
+    // the press's column or row.
+    void deliverRelease(const Event& ev);
 };
 
 // The one composer of the process (WindowManager() returns it).
