@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# The packaging tool on real archives: a good package from the demo folder and from a ZIP made
+# by zip, whose archive part unzip reads, and one refusal per kind of unusable input, each a
+# single line on stderr, a non-zero status and no output file left behind.
+set -euo pipefail
+
+pack=$BUILD_DIR/orvantis-pack
+product=$SOURCE_DIR/demo/product
+tools=(VersionProbe SchemaUpdater EventJournal WatchOrvantis OrvantisMan)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+head -c 70001 /dev/urandom >image
+
+# --- A good package from the product folder -----------------------------------------------
+"$pack" image "$product" good || fail "packing the demo folder failed"
+size=$(stat -c %s good)
+archive_size=$((size - 70001 - 14))
+[[ $(stat -c %a good) == 755 ]] || fail "package mode is $(stat -c %a good), want 755"
+[[ $(tail -c 14 good) == 0000000070001 ]] || fail "trailer reads '$(tail -c 14 good)'"
+[[ $(tail -c 1 good | od -An -c | tr -d ' ') == '\n' ]] || fail "trailer does not end with LF"
+cmp -s -n 70001 image good || fail "package does not start with the image"
+tail -c +70002 good | head -c "$archive_size" >good.zip
+unzip -l good.zip >listing || fail "unzip -l cannot read the archive"
+for tool in "${tools[@]}"; do
+    grep -Eq " $tool\$" listing || fail "$tool not listed by unzip"
+    zipinfo good.zip "$tool" | grep -q '^-rwxr-xr-x' || fail "$tool lost its execute bits"
+done
+for folder in sqlite/ Log/ conf/ InfluxDB/data/ Service/grafana/data/; do
+    zipinfo good.zip "$folder" | grep -q '^drwx' || fail "no folder entry $folder"
+done
+zipinfo good.zip sqlite/Orvantis.db | grep -q ' defX ' || fail "files are not deflated"
+unzip -tq good.zip >/dev/null || fail "unzip -t finds damaged data"
+mkdir unpacked && (cd unpacked && unzip -q ../good.zip)
+diff -r "$product" unpacked || fail "unpacked archive differs from the product folder"
+[[ -x unpacked/OrvantisMan ]] || fail "OrvantisMan not executable after unzip"
+
+"$pack" --list good >list || fail "--list of a good package failed"
+entries=$(unzip -Z1 good.zip | wc -l)
+grep -qx 'offset   0000000070001' list || fail "--list offset: $(cat list)"
+grep -qx "archive  $archive_size bytes" list || fail "--list archive size: $(cat list)"
+grep -q "^entries  $entries (" list || fail "--list entry count, want $entries: $(cat list)"
+
+# --- A good package from a ZIP made by zip: the archive goes in byte for byte --------------
+(cd "$product" && zip -qr "$work/product.zip" .)
+"$pack" image product.zip fromzip || fail "packing a zip-made archive failed"
+tail -c +70002 fromzip | head -c "$(stat -c %s product.zip)" | cmp -s - product.zip ||
+    fail "the archive was not copied verbatim"
+
+# --- Refusals ------------------------------------------------------------------------------
+# Writes a ZIP with the five tools plus what the arguments describe (name=method:...).
+craft() {
+    python3 - "$@" <<'PY'
+import sys, zipfile
+out, extra = sys.argv[1], sys.argv[2:]
+tools = ["VersionProbe", "SchemaUpdater", "EventJournal", "WatchOrvantis", "OrvantisMan"]
+methods = {"stored": zipfile.ZIP_STORED, "deflate": zipfile.ZIP_DEFLATED,
+           "bzip2": zipfile.ZIP_BZIP2, "lzma": zipfile.ZIP_LZMA}
+with zipfile.ZipFile(out, "w") as z:
+    for spec in [t + "=deflate" for t in tools] + extra:
+        name, method = spec.rsplit("=", 1)
+        info = zipfile.ZipInfo(name)
+        info.create_system = 3
+        info.external_attr = 0o100755 << 16
+        info.compress_type = methods[method]
+        z.writestr(info, "#!/bin/sh\nexit 0\n")
+PY
+}
+
+# refuse NAME IMAGE PRODUCT WANTED: the packing must fail with one line that says WANTED.
+refuse() {
+    local name=$1 img=$2 prod=$3 wanted=$4 status=0
+    "$pack" "$img" "$prod" "out-$name" 2>err || status=$?
+    if ((status == 0)); then
+        fail "$name: packed although it should refuse"
+    elif [[ $(wc -l <err) -ne 1 ]] || ! grep -q "^orvantis-pack: .*$wanted" err; then
+        fail "$name: stderr is not one line saying '$wanted': $(cat err)"
+    fi
+    [[ ! -e out-$name ]] || fail "$name: left an output file"
+    if compgen -G "out-$name.*" >/dev/null; then fail "$name: left temporary files"; fi
+}
+
+craft lzma.zip "data/x=lzma"
+refuse lzma image lzma.zip 'compression method 14'
+craft bzip2.zip "data/x=bzip2"
+refuse bzip2 image bzip2.zip 'compression method 12'
+craft stored.zip "data/x=stored"
+"$pack" image stored.zip out-stored || fail "a stored entry was refused"
+
+cp -a "$product" zip64src
+(cd zip64src && zip -qr -fz ../zip64.zip .)
+refuse zip64 image zip64.zip 'ZIP64'
+
+craft absolute.zip "/etc/cron.d/evil=deflate"
+refuse absolute image absolute.zip 'is an absolute path'
+craft escape.zip "../evil=deflate"
+refuse escape image escape.zip 'escapes the extraction folder'
+craft escape2.zip "a/../../evil=deflate"
+refuse escape-deep image escape2.zip 'escapes the extraction folder'
+
+for tool in "${tools[@]}"; do
+    rm -rf "missing-$tool" && cp -a "$product" "missing-$tool" && rm "missing-$tool/$tool"
+    refuse "missing-$tool" image "missing-$tool" "companion tool $tool is missing"
+done
+(cd missing-OrvantisMan && zip -qr ../missing.zip .)
+refuse missing-zip image missing.zip 'companion tool OrvantisMan is missing'
+cp -a "$product" nested && mkdir nested/bin/tools && mv nested/VersionProbe nested/bin/tools/
+refuse nested-tool image nested 'companion tool VersionProbe is missing'
+cp -a "$product" noexec && chmod 644 noexec/WatchOrvantis
+refuse not-executable image noexec 'WatchOrvantis is not executable'
+
+refuse packaged-image good "$product" 'already carries a package'
+cp -a "$product" linked && ln -s ../version linked/bin/version
+refuse symlink image linked 'symbolic link'
+echo "not an archive" >text.zip
+refuse not-zip image text.zip 'not a ZIP archive'
+cp product.zip commented.zip && echo "a comment" | zip -qz commented.zip
+refuse comment image commented.zip 'comment'
+cat image product.zip >prefixed.zip
+refuse prefixed image prefixed.zip 'does not start at its first byte'
+refuse no-product image "$work/absent" 'No such file or directory'
+
+status=0
+"$pack" --list image 2>err || status=$?
+((status != 0)) && grep -q 'not an installer package' err || fail "--list accepted a bare image"
+status=0
+"$pack" image 2>/dev/null || status=$?
+((status == 2)) || fail "a missing argument gave status $status, want 2"
+
+if ((failures > 0)); then
+    echo "$failures failure(s)" >&2
+    exit 1
+fi
+echo "pack: all checks passed"
