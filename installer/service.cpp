@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <string_view>
 
@@ -66,8 +65,9 @@ constexpr RunlevelFolders INITD_RUNLEVELS = {
 constexpr RunlevelFolders ETC_RUNLEVELS = {{"/etc/rc2.d", "/etc/rc3.d", "/etc/rc4.d", "/etc/rc5.d"},
                                            {"/etc/rc0.d", "/etc/rc1.d", "/etc/rc6.d"}};
 
+// ASCII only, whatever the locale: other bytes are quoted.
 bool NeedsNoQuoting(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) ||
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
            std::string_view("/._-+,:@%").find(c) != std::string_view::npos;
 }
 
