@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "installer/file_io.h"
 #include "installer/fs_error.h"
 #include "installer/path_util.h"
 
@@ -77,20 +78,6 @@ bool IsNotFound(const std::string& url) {
     return stat(url.c_str(), &st) != 0 && errno == ENOENT;
 }
 
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
 }  // namespace
 
 std::string MoveFolder(const std::string& source, const std::string& dest,
@@ -133,30 +120,24 @@ std::string CopyFolder(const std::string& source, const std::string& dest,
 
 std::string CopyFile(const std::string& source, const std::string& dest) {
     FileDescriptor in(open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) return FsError("open", source, errno);
+    if (in.Get() < 0) return FsError("open", source, errno);
     FileDescriptor out(open(dest.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (out.get() < 0) return FsError("open", dest, errno);
+    if (out.Get() < 0) return FsError("open", dest, errno);
 
     std::vector<char> buf(1 << 16);
     for (;;) {
-        const ssize_t got = read(in.get(), buf.data(), buf.size());
+        const ssize_t got = read(in.Get(), buf.data(), buf.size());
         if (got == 0) break;
         if (got < 0) {
             if (errno == EINTR) continue;
             return FsError("read", source, errno);
         }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = write(out.get(), buf.data() + done, got - done);
-            if (put < 0) {
-                if (errno == EINTR) continue;
-                return FsError("write", dest, errno);
-            }
-            done += put;
-        }
+        std::string err = WriteAll(out.Get(), buf.data(), static_cast<size_t>(got), dest);
+        if (!err.empty()) return err;
     }
     struct stat st {};
-    if (fstat(in.get(), &st) == 0) fchmod(out.get(), st.st_mode & 07777);
-    return "";
+    if (fstat(in.Get(), &st) == 0) fchmod(out.Get(), st.st_mode & 07777);
+    return out.Close(dest);
 }
 
 std::string CreateFolder(const std::string& str_FolderPath) {

@@ -1,0 +1,69 @@
+// Times the installer's own package steps on a given package: GetSourceFile (copy the
+// archive out) and Unzip (extract it into "OrvantisTemp"), in the working folder, the way an
+// installation run does. "OrvantisTemp" is left behind as the installer leaves it.
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "installer/globals.h"
+#include "installer/installer_ui.h"
+#include "installer/package.h"
+
+namespace {
+
+// Takes the log and the progress and keeps only what the summary needs.
+class SinkUi : public InstallerUi {
+  public:
+    void PutLog(const std::string&) override { ++logLines; }
+    void PutErrorLog(const std::string&) override { ++logLines; }
+    void PutWarningLog(const std::string&) override { ++logLines; }
+    void SetProgress(int value) override { lastProgress = value; }
+    void ErrorMsgBox(const std::string&) override {}
+    void WarningMsgBox(const std::string&) override {}
+    int ConfirmationMsgBox2(const std::string&, int) override { return NO; }
+
+    long logLines = 0;
+    int lastProgress = 0;
+};
+
+double Seconds(std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s PACKAGE\n", argv[0]);
+        return 2;
+    }
+    struct stat st {};
+    if (stat(argv[1], &st) != 0) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    SinkUi ui;
+    const auto start = std::chrono::steady_clock::now();
+    std::string err = GetSourceFile(ui, argv[1]);
+    const double copySeconds = Seconds(start);
+    if (err.empty()) err = Unzip(ui);
+    const double totalSeconds = Seconds(start);
+    if (!err.empty()) {
+        std::fprintf(stderr, "failed: %s\n", err.c_str());
+        return 1;
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double megabytes = static_cast<double>(st.st_size) / 1e6;
+    std::printf("package      %.1f MB, %ld entries logged, progress ends at %d\n", megabytes,
+                ui.logLines, ui.lastProgress);
+    std::printf("copy         %.3f s\n", copySeconds);
+    std::printf("extract      %.3f s\n", totalSeconds - copySeconds);
+    std::printf("total        %.3f s  (%.0f MB/s of package)\n", totalSeconds,
+                megabytes / totalSeconds);
+    std::printf("peak RSS     %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+    return 0;
+}

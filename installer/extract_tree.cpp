@@ -1,0 +1,135 @@
+#include "installer/extract_tree.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "installer/fs_error.h"
+#include "installer/path_util.h"
+
+namespace {
+
+constexpr mode_t CREATED_PARENT_MODE = 0777;
+
+std::string QuotedEntry(const std::string& name) { return "entry \"" + name + "\""; }
+
+bool IsSymlinkAt(int dirFd, const std::string& name) {
+    struct stat st {};
+    return fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
+}  // namespace
+
+ExtractTree::ExtractTree(std::string rootName) : rootName_(std::move(rootName)) {}
+
+std::string ExtractTree::RelativePath(const std::string& entryName, std::string* rel) {
+    if (entryName.empty()) return "an entry has an empty name";
+    if (entryName.front() == '/') {
+        return QuotedEntry(entryName) + " has an absolute path; refusing to extract it";
+    }
+    std::string cleaned = CleanPath(entryName);
+    if (cleaned == ".." || cleaned.rfind("../", 0) == 0) {
+        return QuotedEntry(entryName) +
+               " points outside the extraction folder; refusing to "
+               "extract it";
+    }
+    *rel = std::move(cleaned);
+    return "";
+}
+
+std::string ExtractTree::DisplayPath(const std::string& rel) const {
+    return rel == "." ? rootName_ : rootName_ + "/" + rel;
+}
+
+std::string ExtractTree::OpenRoot() {
+    if (root_.IsOpen()) return "";
+    if (mkdir(rootName_.c_str(), CREATED_PARENT_MODE) != 0 && errno != EEXIST) {
+        return FsError("mkdir", rootName_, errno);
+    }
+    root_.Reset(open(rootName_.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (root_.IsOpen()) return "";
+    const int err = errno;
+    if (IsSymlinkAt(AT_FDCWD, rootName_)) {
+        return rootName_ + " is a symbolic link; refusing to extract through it";
+    }
+    return FsError("open", rootName_, err);
+}
+
+std::string ExtractTree::OpenChild(int parentFd, const std::string& name, const std::string& rel,
+                                   mode_t mode, FileDescriptor* out) {
+    const int flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    out->Reset(openat(parentFd, name.c_str(), flags));
+    if (!out->IsOpen() && errno == ENOENT) {
+        if (mkdirat(parentFd, name.c_str(), mode) != 0 && errno != EEXIST) {
+            return FsError("mkdir", DisplayPath(rel), errno);
+        }
+        out->Reset(openat(parentFd, name.c_str(), flags));
+    }
+    if (out->IsOpen()) return "";
+    const int err = errno;
+    if (IsSymlinkAt(parentFd, name)) {
+        return DisplayPath(rel) + " is a symbolic link; refusing to extract through it";
+    }
+    return FsError("open", DisplayPath(rel), err);
+}
+
+std::string ExtractTree::OpenFolder(const std::string& rel, mode_t lastMode, int* fd) {
+    std::string err = OpenRoot();
+    if (!err.empty()) return err;
+    if (rel == ".") {
+        *fd = root_.Get();
+        return "";
+    }
+    if (cached_.IsOpen() && cachedRel_ == rel) {
+        *fd = cached_.Get();
+        return "";
+    }
+    cached_.Reset();
+    cachedRel_.clear();
+
+    FileDescriptor current;
+    int parentFd = root_.Get();
+    size_t start = 0;
+    while (start < rel.size()) {
+        size_t slash = rel.find('/', start);
+        const bool last = slash == std::string::npos;
+        if (last) slash = rel.size();
+        FileDescriptor child;
+        err = OpenChild(parentFd, rel.substr(start, slash - start), rel.substr(0, slash),
+                        last ? lastMode : CREATED_PARENT_MODE, &child);
+        if (!err.empty()) return err;
+        current = std::move(child);
+        parentFd = current.Get();
+        start = slash + 1;
+    }
+    cached_ = std::move(current);
+    cachedRel_ = rel;
+    *fd = cached_.Get();
+    return "";
+}
+
+std::string ExtractTree::MakeFolder(const std::string& rel, mode_t mode) {
+    int fd = -1;
+    return OpenFolder(rel, mode, &fd);
+}
+
+std::string ExtractTree::CreateFile(const std::string& rel, mode_t mode, FileDescriptor* out) {
+    if (rel == ".") return DisplayPath(rel) + " is the extraction folder itself, not a file";
+    const size_t slash = rel.rfind('/');
+    const std::string parent = slash == std::string::npos ? "." : rel.substr(0, slash);
+    const std::string name = slash == std::string::npos ? rel : rel.substr(slash + 1);
+    int parentFd = -1;
+    std::string err = OpenFolder(parent, CREATED_PARENT_MODE, &parentFd);
+    if (!err.empty()) return err;
+
+    out->Reset(openat(parentFd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                      mode));
+    if (out->IsOpen()) return "";
+    const int openErr = errno;
+    if (IsSymlinkAt(parentFd, name)) {
+        return "a symbolic link stands at " + DisplayPath(rel) + "; refusing to write through it";
+    }
+    return FsError("open", DisplayPath(rel), openErr);
+}

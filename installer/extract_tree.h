@@ -1,0 +1,43 @@
+// The folder an archive is extracted into. Every path is walked one element at a time from
+// the folder itself without following symbolic links, so neither an entry name nor a link
+// left in the folder by an earlier run can make a write land outside it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+#include "installer/file_io.h"
+
+class ExtractTree {
+  public:
+    explicit ExtractTree(std::string rootName);
+
+    // Checks an entry name and gives its path inside the tree, cleaned ("." is the tree
+    // itself). Absolute names and names that climb out of the tree are errors.
+    static std::string RelativePath(const std::string& entryName, std::string* rel);
+
+    // Creates the folder rel (created parents get 0777, the folder itself mode; both before
+    // the creation mask). An existing folder is left as it is.
+    std::string MakeFolder(const std::string& rel, mode_t mode);
+
+    // Creates (or truncates) the file rel for writing, its missing parents first. The file
+    // gets mode when it is created. A symbolic link at its path is an error.
+    std::string CreateFile(const std::string& rel, mode_t mode, FileDescriptor* out);
+
+    // The path of rel as the user sees it, e.g. "OrvantisTemp/bin/tool".
+    std::string DisplayPath(const std::string& rel) const;
+
+  private:
+    std::string OpenRoot();
+    // Opens (creating when missing) the folder rel; the result stays valid until the next call.
+    std::string OpenFolder(const std::string& rel, mode_t lastMode, int* fd);
+    std::string OpenChild(int parentFd, const std::string& name, const std::string& rel,
+                          mode_t mode, FileDescriptor* out);
+
+    std::string rootName_;
+    FileDescriptor root_;
+    // The folder opened last: archives list the files of one folder together.
+    std::string cachedRel_;
+    FileDescriptor cached_;
+};

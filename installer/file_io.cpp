@@ -1,0 +1,62 @@
+#include "installer/file_io.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "installer/fs_error.h"
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) Reset(other.Release());
+    return *this;
+}
+
+int FileDescriptor::Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+void FileDescriptor::Reset(int fd) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+}
+
+std::string FileDescriptor::Close(const std::string& path) {
+    const int fd = Release();
+    if (fd >= 0 && close(fd) != 0) return FsError("close", path, errno);
+    return "";
+}
+
+std::string WriteAll(int fd, const void* data, size_t n, const std::string& path) {
+    const auto* p = static_cast<const char*>(data);
+    while (n > 0) {
+        const ssize_t put = write(fd, p, n);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return FsError("write", path, errno);
+        }
+        if (put == 0) return FsError("write", path, EIO);
+        p += put;
+        n -= static_cast<size_t>(put);
+    }
+    return "";
+}
+
+std::string PreadFull(int fd, void* data, size_t n, off_t offset, size_t* got,
+                      const std::string& path) {
+    auto* p = static_cast<char*>(data);
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t r = pread(fd, p + done, n - done, offset + static_cast<off_t>(done));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            *got = done;
+            return FsError("read", path, errno);
+        }
+        if (r == 0) break;
+        done += static_cast<size_t>(r);
+    }
+    *got = done;
+    return "";
+}

@@ -1,0 +1,31 @@
+// The installer package: the executable image, the product as a ZIP archive appended to it,
+// and a 14-byte trailer (13 decimal digits giving the archive's offset, and a line feed).
+// GetSourceFile copies the archive out into the working folder, Unzip extracts it there.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "installer/installer_ui.h"
+
+inline constexpr const char* TEMP_ZIP_FILE = "OrvantisTemp.zip";
+inline constexpr const char* TEMP_FOLDER = "OrvantisTemp";
+
+// Copies the archive (and the trailer after it) out of the installer's own file into
+// "OrvantisTemp.zip" in the working folder, moving the progress bar from 1 to 10.
+// The installer's file is read through /proc/self/exe, or through the path it was started
+// by where that fails. Returns an error text, empty on success.
+std::string GetSourceFile(InstallerUi& ui);
+// The same, reading the package at str_PackagePath instead of the running executable.
+std::string GetSourceFile(InstallerUi& ui, const std::string& str_PackagePath);
+
+// Extracts "OrvantisTemp.zip" into the folder "OrvantisTemp" (both in the working folder),
+// logging "Extract: <name>" for every entry in archive order and moving the progress bar
+// from 10 to 65; then removes "OrvantisTemp.zip". Every entry's CRC-32 is checked. Returns
+// an error text, empty on success; on failure "OrvantisTemp.zip" stays for the recovery.
+std::string Unzip(InstallerUi& ui);
+
+// Parses the 13 trailer bytes: exactly EXE_FILE_INFO_LEN decimal digits. Returns an error
+// text naming str_Path when they are not.
+std::string ParsePackageTrailer(const std::string& str_Trailer, const std::string& str_Path,
+                                int64_t* i_StartPos);

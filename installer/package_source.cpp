@@ -1,0 +1,163 @@
+// GetSourceFile: copy the appended archive out of the installer package.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <memory>
+
+#include "installer/file_io.h"
+#include "installer/fs_error.h"
+#include "installer/globals.h"
+#include "installer/package.h"
+
+namespace {
+
+constexpr int64_t TRAILER_LEN = EXE_FILE_INFO_LEN + 1;
+
+// The running executable. /proc/self/exe names the very file the kernel runs, wherever
+// it was started from; the start path is only a fallback for systems without /proc.
+std::string OpenOwnExecutable(FileDescriptor* fd, std::string* path) {
+    *path = "/proc/self/exe";
+    fd->Reset(open(path->c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd->IsOpen()) return "";
+    const char* startPath = program_invocation_name;
+    if (startPath == nullptr || *startPath == '\0') {
+        return "cannot find the installer's own file: /proc/self/exe is unavailable and the "
+               "start path is empty";
+    }
+    *path = startPath;
+    fd->Reset(open(path->c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd->IsOpen()) return FsError("open", *path, errno);
+    return "";
+}
+
+std::string Printable(const std::string& bytes) {
+    std::string out;
+    for (const char c : bytes) out += (c >= 0x20 && c < 0x7f) ? c : '?';
+    return out;
+}
+
+int CopyProgress(int64_t i, int64_t i_Total) {
+    if (i_Total <= 0) return 10;  // less than one buffer in the whole file
+    const int value =
+        static_cast<int>(std::trunc(static_cast<float>(i) / static_cast<float>(i_Total) * 9.0f)) +
+        1;
+    return std::min(value, 10);
+}
+
+// Copies from a position of the source to the end of the target, READ_BUFFER_LEN bytes at
+// a time: inside the kernel where the file systems allow it, else through a buffer.
+class BlockCopier {
+  public:
+    BlockCopier(int source, const std::string& sourcePath, int target, off_t from)
+        : source_(source), sourcePath_(sourcePath), target_(target), pos_(from) {}
+
+    // Copies the next block; *got is 0 at the end of the source.
+    std::string CopyBlock(size_t* got) {
+        if (!buffer_) {
+            const ssize_t n = copy_file_range(source_, &pos_, target_, nullptr, READ_BUFFER_LEN, 0);
+            if (n >= 0) {
+                *got = static_cast<size_t>(n);
+                return "";
+            }
+            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
+                errno != EBADF) {
+                return FsError("copy", sourcePath_, TEMP_ZIP_FILE, errno);
+            }
+            buffer_.reset(new char[READ_BUFFER_LEN]);
+        }
+        std::string err =
+            PreadFull(source_, buffer_.get(), READ_BUFFER_LEN, pos_, got, sourcePath_);
+        if (!err.empty()) return err;
+        pos_ += static_cast<off_t>(*got);
+        return WriteAll(target_, buffer_.get(), *got, TEMP_ZIP_FILE);
+    }
+
+  private:
+    int source_;
+    const std::string& sourcePath_;
+    int target_;
+    off_t pos_;
+    std::unique_ptr<char[]> buffer_;
+};
+
+std::string CopyArchive(InstallerUi& ui, int source, const std::string& sourcePath) {
+    struct stat st {};
+    if (fstat(source, &st) != 0) return FsError("stat", sourcePath, errno);
+    const int64_t i_FileLen = st.st_size;
+    if (i_FileLen < TRAILER_LEN) {
+        return sourcePath + ": too short to be an installer package (no trailer)";
+    }
+
+    std::string trailer(EXE_FILE_INFO_LEN, '\0');
+    size_t got = 0;
+    std::string err = PreadFull(source, trailer.data(), trailer.size(), i_FileLen - TRAILER_LEN,
+                                &got, sourcePath);
+    if (!err.empty()) return err;
+    int64_t i_StartPos = 0;
+    err = ParsePackageTrailer(trailer, sourcePath, &i_StartPos);
+    if (!err.empty()) return err;
+    if (i_StartPos > i_FileLen - TRAILER_LEN) {
+        return sourcePath + ": the trailer's archive offset " + std::to_string(i_StartPos) +
+               " lies beyond the end of the package (" + std::to_string(i_FileLen) + " bytes)";
+    }
+
+    FileDescriptor target(
+        open(TEMP_ZIP_FILE, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!target.IsOpen()) {
+        const int openErr = errno;
+        struct stat link {};
+        if (lstat(TEMP_ZIP_FILE, &link) == 0 && S_ISLNK(link.st_mode)) {
+            return std::string("a symbolic link stands at ") + TEMP_ZIP_FILE +
+                   "; refusing to write through it";
+        }
+        return FsError("open", TEMP_ZIP_FILE, openErr);
+    }
+
+    BlockCopier copier(source, sourcePath, target.Get(), i_StartPos);
+    const int64_t i_Total = i_FileLen / READ_BUFFER_LEN;
+    for (int64_t i = 1;; ++i) {
+        size_t got = 0;
+        err = copier.CopyBlock(&got);
+        if (!err.empty()) return err;
+        if (got == 0) break;
+        ui.SetProgress(CopyProgress(i, i_Total));
+    }
+    ui.SetProgress(10);
+    return target.Close(TEMP_ZIP_FILE);
+}
+
+}  // namespace
+
+std::string ParsePackageTrailer(const std::string& str_Trailer, const std::string& str_Path,
+                                int64_t* i_StartPos) {
+    bool digits = str_Trailer.size() == static_cast<size_t>(EXE_FILE_INFO_LEN);
+    int64_t value = 0;
+    for (size_t k = 0; digits && k < str_Trailer.size(); ++k) {
+        const char c = str_Trailer[k];
+        digits = c >= '0' && c <= '9';
+        value = value * 10 + (c - '0');
+    }
+    if (!digits) {
+        return str_Path + ": the package trailer \"" + Printable(str_Trailer) + "\" is not " +
+               std::to_string(EXE_FILE_INFO_LEN) + " decimal digits (not an installer package?)";
+    }
+    *i_StartPos = value;
+    return "";
+}
+
+std::string GetSourceFile(InstallerUi& ui) {
+    FileDescriptor source;
+    std::string path;
+    std::string err = OpenOwnExecutable(&source, &path);
+    if (!err.empty()) return err;
+    return CopyArchive(ui, source.Get(), path);
+}
+
+std::string GetSourceFile(InstallerUi& ui, const std::string& str_PackagePath) {
+    FileDescriptor source(open(str_PackagePath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!source.IsOpen()) return FsError("open", str_PackagePath, errno);
+    return CopyArchive(ui, source.Get(), str_PackagePath);
+}
