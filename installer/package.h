@@ -8,6 +8,8 @@
 
 #include "installer/installer_ui.h"
 
+struct InflatePipelineOptions;
+
 inline constexpr const char* TEMP_ZIP_FILE = "OrvantisTemp.zip";
 inline constexpr const char* TEMP_FOLDER = "OrvantisTemp";
 
@@ -24,6 +26,8 @@ std::string GetSourceFile(InstallerUi& ui, const std::string& str_PackagePath);
 // from 10 to 65; then removes "OrvantisTemp.zip". Every entry's CRC-32 is checked. Returns
 // an error text, empty on success; on failure "OrvantisTemp.zip" stays for the recovery.
 std::string Unzip(InstallerUi& ui);
+// The same with the worker count and the memory bounds chosen (for tests and benchmarks).
+std::string Unzip(InstallerUi& ui, const InflatePipelineOptions& options);
 
 // Parses the 13 trailer bytes: exactly EXE_FILE_INFO_LEN decimal digits. Returns an error
 // text naming str_Path when they are not.

@@ -63,12 +63,14 @@ class Extractor {
 
 }  // namespace
 
-std::string Unzip(InstallerUi& ui) {
+std::string Unzip(InstallerUi& ui) { return Unzip(ui, PipelineOptions()); }
+
+std::string Unzip(InstallerUi& ui, const InflatePipelineOptions& options) {
     std::vector<ZipEntry> entries;
     std::string err = ReadZipDirectory(TEMP_ZIP_FILE, &entries);
     if (!err.empty()) return err;
 
-    InflatePipeline pipeline(TEMP_ZIP_FILE, entries, PipelineOptions());
+    InflatePipeline pipeline(TEMP_ZIP_FILE, entries, options);
     err = pipeline.Start();
     if (!err.empty()) return err;
 

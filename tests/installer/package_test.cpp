@@ -1,0 +1,494 @@
+// The installer package: copying the appended archive out (GetSourceFile) and extracting it
+// (Unzip), on real archives made by Info-ZIP's zip and by Python's zipfile.
+#include "installer/package.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "installer/inflate_pipeline.h"
+#include "installer/zip_reader.h"
+#include "package_fixtures.h"
+
+using namespace packagetest;
+
+namespace {
+
+// A product-like tree: programs, a library, private data, a folder with nothing in it.
+void MakeProductTree(const std::string& src) {
+    Shell("mkdir -p '" + src + "/bin' '" + src + "/lib/sub' '" + src + "/Log' && cd '" + src +
+          "' && printf '#!/bin/sh\\necho tool\\n' > WatchOrvantis && chmod 0755 WatchOrvantis &&"
+          " head -c 300000 /dev/urandom > bin/random.bin && chmod 0750 bin/random.bin &&"
+          " yes 'compressible line of text' | head -c 200000 > lib/sub/text.txt &&"
+          " chmod 0644 lib/sub/text.txt && printf 'secret' > lib/key && chmod 0600 lib/key &&"
+          " : > lib/empty && chmod 0644 lib/empty");
+}
+
+std::vector<std::string> ArchiveNames(const std::string& zipPath) {
+    std::vector<ZipEntry> entries;
+    EXPECT_EQ(ReadZipDirectory(zipPath, &entries), "");
+    std::vector<std::string> names;
+    for (const ZipEntry& e : entries) names.push_back(e.name);
+    return names;
+}
+
+std::vector<std::string> ExtractLines(const std::vector<std::string>& names) {
+    std::vector<std::string> lines;
+    for (const std::string& n : names) lines.push_back("Extract: " + n);
+    return lines;
+}
+
+InflatePipelineOptions SmallMemory(unsigned workers) {
+    InflatePipelineOptions options;
+    options.workers = workers;
+    options.memoryBudget = 96 * 1024;  // every entry above ~48 KiB is streamed
+    options.minRingBytes = 48 * 1024;
+    return options;
+}
+
+// ---- Entry attributes ---------------------------------------------------------------------
+
+TEST(ZipEntryAttributes, ModesAndFolderMarks) {
+    constexpr uint16_t UNIX = 3 << 8, DOS = 0;
+    struct Case {
+        const char* name;
+        uint16_t madeBy;
+        uint32_t attrs;
+        bool folder;
+        mode_t mode;
+    };
+    const std::vector<Case> cases = {
+        {"tool", UNIX, 0100755u << 16, false, 0755},
+        {"key", UNIX, 0100600u << 16, false, 0600},
+        {"setuid bits dropped", UNIX, 0104755u << 16, false, 0755},
+        {"unix, no mode recorded", UNIX, 0, false, 0644},
+        {"dir/", UNIX, 040700u << 16, true, 0777},
+        {"dir without slash", UNIX, 040755u << 16, true, 0777},
+        {"dos.txt", DOS, 0x20, false, 0644},
+        {"dos folder", DOS, 0x10, true, 0755},
+        {"dos/", DOS, 0, true, 0755},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool folder = IsFolderEntry(c.name, c.madeBy, c.attrs);
+        EXPECT_EQ(folder, c.folder);
+        EXPECT_EQ(EntryMode(c.madeBy, c.attrs, folder), c.mode);
+    }
+}
+
+// ---- GetSourceFile ---------------------------------------------------------------------
+
+TEST_F(PackageTest, GetSourceFileCopiesArchiveAndTrailer) {
+    MakeProductTree(src);
+    const std::string archive = ZipSource();
+    const std::string package = WritePackage(archive, 4000000 * 2 + 123);  // three blocks
+    ScopedWorkFolder cwd(work);
+    RecordingUi ui;
+
+    ASSERT_EQ(GetSourceFile(ui, package), "");
+
+    EXPECT_EQ(ReadFile(Work("OrvantisTemp.zip")), archive + Trailer(4000000 * 2 + 123));
+    ASSERT_FALSE(ui.progress.empty());
+    EXPECT_EQ(ui.progress.back(), 10);
+    EXPECT_TRUE(std::is_sorted(ui.progress.begin(), ui.progress.end()));
+    EXPECT_GE(ui.progress.front(), 1);
+    EXPECT_LE(*std::max_element(ui.progress.begin(), ui.progress.end()), 10);
+}
+
+TEST_F(PackageTest, GetSourceFileRewritesLeftoverTemporaryArchive) {
+    Shell("echo one > '" + src + "/a'");
+    const std::string archive = ZipSource();
+    const std::string package = WritePackage(archive);
+    WriteFile(Work("OrvantisTemp.zip"), std::string(500000, 'x'));
+    ScopedWorkFolder cwd(work);
+    RecordingUi ui;
+
+    ASSERT_EQ(GetSourceFile(ui, package), "");
+    EXPECT_EQ(ReadFile(Work("OrvantisTemp.zip")), archive + Trailer(1000));
+}
+
+struct TrailerCase {
+    const char* name;
+    std::string tail;  // the last bytes of the package file
+    const char* expectedInError;
+};
+
+TEST_F(PackageTest, BadTrailersStopBeforeAnyTemporaryFile) {
+    const std::vector<TrailerCase> cases = {
+        {"letters", std::string(100, 'x') + "abcdefghijklm\n", "not 13 decimal digits"},
+        {"sign", std::string(100, 'x') + "-000000000001\n", "not 13 decimal digits"},
+        {"blank", std::string(100, 'x') + " 000000000001\n", "not 13 decimal digits"},
+        {"offset beyond the end", std::string(100, 'x') + "0000000000200\n", "beyond the end"},
+        {"shorter than a trailer", "0000000\n", "too short"},
+    };
+    for (const TrailerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string package = tree.Path("package");
+        WriteFile(package, c.tail);
+        ScopedWorkFolder cwd(work);
+        RecordingUi ui;
+        const std::string err = GetSourceFile(ui, package);
+        EXPECT_NE(err.find(c.expectedInError), std::string::npos) << err;
+        EXPECT_NE(err.find(package), std::string::npos) << err;
+        EXPECT_FALSE(Exists(Work("OrvantisTemp.zip")));
+    }
+}
+
+TEST_F(PackageTest, TrailerParsing) {
+    int64_t offset = -1;
+    EXPECT_EQ(ParsePackageTrailer("0000003777969", "p", &offset), "");
+    EXPECT_EQ(offset, 3777969);
+    EXPECT_EQ(ParsePackageTrailer("9999999999999", "p", &offset), "");
+    EXPECT_EQ(offset, 9999999999999);
+    const std::vector<std::string> bad = {"000000377796x", "+000000377796", "000000377796", "",
+                                          std::string(13, '\0')};
+    for (const std::string& trailer : bad) {
+        EXPECT_NE(ParsePackageTrailer(trailer, "p", &offset), "") << trailer;
+    }
+}
+
+TEST_F(PackageTest, GetSourceFileWithoutPathReadsTheRunningExecutable) {
+    // The test program is no package: the error shows that its own file was read.
+    ScopedWorkFolder cwd(work);
+    RecordingUi ui;
+    const std::string err = GetSourceFile(ui);
+    EXPECT_NE(err.find("/proc/self/exe"), std::string::npos) << err;
+    EXPECT_FALSE(Exists(Work("OrvantisTemp.zip")));
+}
+
+TEST_F(PackageTest, SymbolicLinkAtTemporaryArchiveIsNotFollowed) {
+    Shell("echo one > '" + src + "/a'");
+    const std::string package = WritePackage(ZipSource());
+    const std::string victim = tree.File("victim", "keep me");
+    ASSERT_EQ(symlink(victim.c_str(), Work("OrvantisTemp.zip").c_str()), 0);
+    ScopedWorkFolder cwd(work);
+    RecordingUi ui;
+
+    const std::string err = GetSourceFile(ui, package);
+    EXPECT_NE(err.find("symbolic link"), std::string::npos) << err;
+    EXPECT_EQ(ReadFile(victim), "keep me");
+}
+
+TEST_F(PackageTest, FailedWriteOfTemporaryArchiveIsAnError) {
+    Shell("head -c 3000000 /dev/urandom > '" + src + "/big'");
+    const std::string package = WritePackage(ZipSource("-r -0"));
+    ScopedWorkFolder cwd(work);
+    RecordingUi ui;
+
+    // Files may not grow beyond 1 MB: the copy meets EFBIG part of the way.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 1 << 20;
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string err = GetSourceFile(ui, package);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+
+    EXPECT_NE(err.find("OrvantisTemp.zip"), std::string::npos) << err;
+    EXPECT_NE(err.find(strerror(EFBIG)), std::string::npos) << err;
+}
+
+TEST_F(PackageTest, MissingPackageIsAnError) {
+    ScopedWorkFolder cwd(work);
+    RecordingUi ui;
+    const std::string err = GetSourceFile(ui, tree.Path("no-such-package"));
+    EXPECT_NE(err.find("no-such-package"), std::string::npos) << err;
+    EXPECT_FALSE(Exists(Work("OrvantisTemp.zip")));
+}
+
+// ---- Unzip: archives made by Info-ZIP ------------------------------------------------------
+
+struct ZipToolCase {
+    const char* name;
+    const char* options;
+    bool folderEntries;
+};
+
+TEST_F(PackageTest, ExtractsInfoZipArchivesWithModesAndLogsEveryEntry) {
+    const std::vector<ZipToolCase> cases = {
+        {"deflated, folder entries", "-r", true},
+        {"no folder entries", "-r -D", false},
+        {"all stored", "-r -0", true},
+        {"mixed stored and deflated", "-r -n .bin", true},
+    };
+    MakeProductTree(src);
+    for (const ZipToolCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string archive = ZipSource(c.options);
+        const std::vector<std::string> names = ArchiveNames(tree.Path("archive.zip"));
+        EXPECT_EQ(std::count(names.begin(), names.end(), "lib/sub/"), c.folderEntries ? 1 : 0);
+        Shell("rm -rf '" + work + "' && mkdir '" + work + "'");
+        const std::string package = WritePackage(archive);
+        ScopedWorkFolder cwd(work);
+        RecordingUi ui;
+
+        ASSERT_EQ(GetSourceFile(ui, package), "");
+        ui.progress.clear();
+        ASSERT_EQ(Unzip(ui), "");
+
+        // Without folder entries an empty folder has nothing that brings it along.
+        Shell("diff -r " + std::string(c.folderEntries ? "" : "-x Log ") + "'" + src + "' '" +
+              Work("OrvantisTemp") + "'");
+        EXPECT_EQ(Mode(Work("OrvantisTemp/WatchOrvantis")), 0755u);
+        EXPECT_EQ(Mode(Work("OrvantisTemp/bin/random.bin")), 0750u);
+        EXPECT_EQ(Mode(Work("OrvantisTemp/lib/key")), 0600u);
+        EXPECT_EQ(Mode(Work("OrvantisTemp/lib/sub/text.txt")), 0644u);
+        EXPECT_EQ(Mode(Work("OrvantisTemp/lib/sub")), 0755u);  // 0777 less the mask
+        EXPECT_EQ(Mode(Work("OrvantisTemp/Log")), c.folderEntries ? 0755u : 0u);
+        EXPECT_EQ(ui.logs, ExtractLines(names));
+        EXPECT_FALSE(Exists(Work("OrvantisTemp.zip")));
+        ASSERT_FALSE(ui.progress.empty());
+        EXPECT_EQ(ui.progress.back(), 65);
+        EXPECT_TRUE(std::is_sorted(ui.progress.begin(), ui.progress.end()));
+        EXPECT_GE(ui.progress.front(), 10);
+        EXPECT_LE(ui.progress[ui.progress.size() - 2], 64);
+    }
+}
+
+TEST_F(PackageTest, StreamedEntriesAndEitherWorkerCountGiveTheSameTree) {
+    MakeProductTree(src);
+    const std::string archive = ZipSource("-r -n .bin");
+    for (const unsigned workers : {1u, 2u, 4u}) {
+        for (const bool smallMemory : {false, true}) {
+            SCOPED_TRACE(std::to_string(workers) + (smallMemory ? " workers, streamed" : ""));
+            Shell("rm -rf '" + work + "' && mkdir '" + work + "'");
+            PlaceTempArchive(archive);
+            ScopedWorkFolder cwd(work);
+            RecordingUi ui;
+            InflatePipelineOptions options;
+            options.workers = workers;
+            ASSERT_EQ(Unzip(ui, smallMemory ? SmallMemory(workers) : options), "");
+            Shell("diff -r '" + src + "' '" + Work("OrvantisTemp") + "'");
+        }
+    }
+}
+
+TEST_F(PackageTest, LeftoverFilesInTemporaryFolderStay) {
+    Shell("echo new > '" + src + "/a'");
+    PlaceTempArchive(ZipSource());
+    Shell("mkdir -p '" + Work("OrvantisTemp") + "' && echo old > '" + Work("OrvantisTemp/a") +
+          "' && echo left > '" + Work("OrvantisTemp/leftover") + "'");
+    ScopedWorkFolder cwd(work);
+    RecordingUi ui;
+
+    ASSERT_EQ(Unzip(ui), "");
+    EXPECT_EQ(ReadFile(Work("OrvantisTemp/a")), "new\n");
+    EXPECT_EQ(ReadFile(Work("OrvantisTemp/leftover")), "left\n");
+}
+
+// ---- Unzip: archives made by Python's zipfile -----------------------------------------------
+
+TEST_F(PackageTest, ExtractsPythonArchivesWithCommentAndForeignEntries) {
+    PlaceTempArchive(ZipWithPython(R"(
+z = zipfile.ZipFile(out, 'w')
+z.comment = b'an archive comment'
+def add(name, data, system, mode, method):
+    info = zipfile.ZipInfo(name, (2024, 1, 1, 0, 0, 0))
+    info.create_system = system
+    info.external_attr = mode << 16
+    info.compress_type = method
+    z.writestr(info, data)
+add('dos/', b'', 0, 0, zipfile.ZIP_STORED)
+add('dos/file.txt', b'made on DOS' * 100, 0, 0, zipfile.ZIP_DEFLATED)
+add('unix/tool', b'#!/bin/sh\n', 3, 0o100700, zipfile.ZIP_STORED)
+add('deep/er/file', b'parents made on demand', 3, 0o100640, zipfile.ZIP_DEFLATED)
+z.close()
+)"));
+    ScopedWorkFolder cwd(work);
+    RecordingUi ui;
+
+    ASSERT_EQ(Unzip(ui), "");
+    EXPECT_EQ(ReadFile(Work("OrvantisTemp/dos/file.txt")), [] {
+        std::string s;
+        for (int i = 0; i < 100; ++i) s += "made on DOS";
+        return s;
+    }());
+    EXPECT_EQ(Mode(Work("OrvantisTemp/dos")), 0755u);
+    EXPECT_EQ(Mode(Work("OrvantisTemp/dos/file.txt")), 0644u);
+    EXPECT_EQ(Mode(Work("OrvantisTemp/unix/tool")), 0700u);
+    EXPECT_EQ(Mode(Work("OrvantisTemp/deep/er/file")), 0640u);
+    EXPECT_EQ(Mode(Work("OrvantisTemp/deep/er")), 0755u);
+    EXPECT_EQ(ui.logs.size(), 4u);
+}
+
+// ---- Unzip: damaged archives ----------------------------------------------------------------
+
+// Flips one byte in the middle of the named entry's data.
+std::string CorruptEntry(const std::string& archive, const std::string& zipPath,
+                         const std::string& name) {
+    std::vector<ZipEntry> entries;
+    EXPECT_EQ(ReadZipDirectory(zipPath, &entries), "");
+    for (const ZipEntry& e : entries) {
+        if (e.name != name) continue;
+        const unsigned char* h = reinterpret_cast<const unsigned char*>(&archive[e.headerOffset]);
+        const size_t headerLen = 30 + (h[26] | h[27] << 8) + (h[28] | h[29] << 8);
+        std::string damaged = archive;
+        damaged[e.headerOffset + headerLen + e.compressedSize / 2] ^= 0x5a;
+        return damaged;
+    }
+    ADD_FAILURE() << "no entry " << name;
+    return archive;
+}
+
+TEST_F(PackageTest, CorruptedDataIsAnErrorNamingTheEntry) {
+    MakeProductTree(src);
+    const std::string archive = ZipSource("-r -n .bin");
+    for (const char* entry : {"bin/random.bin", "lib/sub/text.txt"}) {  // stored, deflated
+        for (const bool smallMemory : {false, true}) {
+            SCOPED_TRACE(std::string(entry) + (smallMemory ? ", streamed" : ""));
+            Shell("rm -rf '" + work + "' && mkdir '" + work + "'");
+            PlaceTempArchive(CorruptEntry(archive, tree.Path("archive.zip"), entry));
+            ScopedWorkFolder cwd(work);
+            RecordingUi ui;
+            InflatePipelineOptions options;
+            const std::string err = Unzip(ui, smallMemory ? SmallMemory(2) : options);
+            EXPECT_NE(err.find(std::string("\"") + entry + "\""), std::string::npos) << err;
+            EXPECT_NE(err.find("corrupt"), std::string::npos) << err;
+            EXPECT_EQ(ui.logs.back(), std::string("Extract: ") + entry);
+            EXPECT_TRUE(Exists(Work("OrvantisTemp.zip")));
+        }
+    }
+}
+
+TEST_F(PackageTest, DamagedArchivesAreErrors) {
+    MakeProductTree(src);
+    const std::string archive = ZipSource();
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"truncated", archive.substr(0, archive.size() / 2)},
+        {"not an archive", std::string(5000, 'z')},
+        {"empty", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shell("rm -rf '" + work + "' && mkdir '" + work + "'");
+        PlaceTempArchive(c.bytes);
+        ScopedWorkFolder cwd(work);
+        RecordingUi ui;
+        const std::string err = Unzip(ui);
+        EXPECT_NE(err.find("OrvantisTemp.zip"), std::string::npos) << err;
+        EXPECT_FALSE(Exists(Work("OrvantisTemp")));
+        EXPECT_TRUE(Exists(Work("OrvantisTemp.zip")));
+    }
+}
+
+TEST_F(PackageTest, MissingTemporaryArchiveIsAnError) {
+    ScopedWorkFolder cwd(work);
+    RecordingUi ui;
+    EXPECT_NE(Unzip(ui).find("OrvantisTemp.zip"), std::string::npos);
+}
+
+TEST_F(PackageTest, ArchiveShiftedByAWrongOffsetStillExtracts) {
+    // A trailer naming an offset a little too early leaves bytes in front of the archive:
+    // the reader finds its entries anyway (minizip reads every local header itself).
+    Shell("echo hello > '" + src + "/a' && mkdir '" + src + "/d' && echo x > '" + src + "/d/b'");
+    PlaceTempArchive(std::string(77, 'J') + ZipSource());
+    ScopedWorkFolder cwd(work);
+    RecordingUi ui;
+    ASSERT_EQ(Unzip(ui), "");
+    Shell("diff -r '" + src + "' '" + Work("OrvantisTemp") + "'");
+}
+
+// ---- Unzip: names and links that would reach outside the temporary folder ----------------
+
+TEST_F(PackageTest, EntriesEscapingTheTemporaryFolderStopTheExtraction) {
+    const std::vector<std::string> names = {"../escaped", "a/../../escaped", "/tmp/escaped-abs",
+                                            "a/../../../escaped", ".."};
+    // One Python run writes one archive per name: a fine entry, the bad one, another.
+    std::string program = "names = [";
+    for (const std::string& name : names) program += "'" + name + "', ";
+    program +=
+        "]\nfor i, name in enumerate(names):\n"
+        "    z = zipfile.ZipFile(out + str(i), 'w')\n"
+        "    z.writestr('first', b'fine')\n"
+        "    z.writestr(zipfile.ZipInfo(name), b'bad')\n"
+        "    z.writestr('last', b'never')\n"
+        "    z.close()\n";
+    ZipWithPython(program);
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        Shell("rm -rf '" + work + "' && mkdir '" + work + "'");
+        PlaceTempArchive(ReadFile(tree.Path("archive.zip") + std::to_string(i)));
+        ScopedWorkFolder cwd(work);
+        RecordingUi ui;
+        const std::string err = Unzip(ui);
+        EXPECT_NE(err.find("\"" + names[i] + "\""), std::string::npos) << err;
+        EXPECT_EQ(ReadFile(Work("OrvantisTemp/first")), "fine");
+        EXPECT_FALSE(Exists(Work("OrvantisTemp/last")));
+        EXPECT_FALSE(Exists(Work("escaped")));
+        EXPECT_FALSE(Exists(tree.Path("escaped")));
+        EXPECT_FALSE(Exists("/tmp/escaped-abs"));
+        EXPECT_FALSE(Exists(Work("OrvantisTemp/tmp/escaped-abs")));
+    }
+}
+
+TEST_F(PackageTest, InnerDotDotThatStaysInsideIsFine) {
+    PlaceTempArchive(
+        ZipWithPython("z = zipfile.ZipFile(out, 'w')\n"
+                      "z.writestr('a/../b//c/./d', b'inside')\n"
+                      "z.close()\n"));
+    ScopedWorkFolder cwd(work);
+    RecordingUi ui;
+    ASSERT_EQ(Unzip(ui), "");
+    EXPECT_EQ(ReadFile(Work("OrvantisTemp/b/c/d")), "inside");
+}
+
+TEST_F(PackageTest, SymbolicLinksLeftInTheTemporaryFolderAreNotFollowed) {
+    Shell("mkdir -p '" + src + "/dir' && echo payload > '" + src + "/dir/file' && echo top > '" +
+          src + "/top'");
+    const std::string archive = ZipSource();
+    const std::string outside = tree.Folder("outside");
+    const std::string victim = tree.File("outside/file", "keep me");
+    struct Case {
+        const char* name;
+        const char* link;    // relative to the working folder
+        std::string target;  // where the link points
+    };
+    const std::vector<Case> cases = {
+        {"link at a file's path", "OrvantisTemp/top", victim},
+        {"link at a folder's path", "OrvantisTemp/dir", outside},
+        {"the temporary folder itself a link", "OrvantisTemp", outside},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shell("rm -rf '" + work + "' && mkdir -p '" + Work("OrvantisTemp") + "'");
+        Shell("rm -rf '" + Work(c.link) + "'");
+        ASSERT_EQ(symlink(c.target.c_str(), Work(c.link).c_str()), 0);
+        PlaceTempArchive(archive);
+        ScopedWorkFolder cwd(work);
+        RecordingUi ui;
+        const std::string err = Unzip(ui);
+        EXPECT_NE(err.find("symbolic link"), std::string::npos) << err;
+        EXPECT_EQ(ReadFile(victim), "keep me");
+        EXPECT_FALSE(Exists(outside + "/top"));
+        EXPECT_TRUE(S_ISLNK([&] {
+            struct stat st {};
+            lstat(Work(c.link).c_str(), &st);
+            return st.st_mode;
+        }()));
+    }
+}
+
+}  // namespace
+
+// Run by tests/e2e/package_self_test.sh in a copy of this program with a package appended.
+TEST(PackageSelf, ReadsItsOwnFile) {
+    const char* marker = std::getenv("ORVANTIS_SELF_PACKAGE");
+    if (marker == nullptr) GTEST_SKIP() << "needs the package made by package_self_test.sh";
+    umask(022);
+    RecordingUi ui;
+    ASSERT_EQ(GetSourceFile(ui), "");
+    ASSERT_EQ(Unzip(ui), "");
+    EXPECT_EQ(ReadFile("OrvantisTemp/marker"), std::string(marker) + "\n");
+    EXPECT_EQ(Mode("OrvantisTemp/bin/tool"), 0755u);
+    EXPECT_FALSE(Exists("OrvantisTemp.zip"));
+}

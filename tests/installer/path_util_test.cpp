@@ -1,0 +1,32 @@
+#include "installer/path_util.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+TEST(PathUtil, CleanPath) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", "."},
+        {"/", "/"},
+        {"a//b/", "a/b"},
+        {"./a/./b/.", "a/b"},
+        {"/usr/local/Orvantis/", "/usr/local/Orvantis"},
+        {"a/../b", "b"},
+        {"a/../..", ".."},
+        {"../../x", "../../x"},
+        {"/../x", "/x"},
+        {"a/b/../../..", ".."},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(CleanPath(in), out) << in;
+}
+
+TEST(PathUtil, JoinPathNeverLetsTheSecondPartReplaceTheFirst) {
+    EXPECT_EQ(JoinPath("OrvantisTemp", "/etc/passwd"), "OrvantisTemp/etc/passwd");
+    EXPECT_EQ(JoinPath("/usr/local/Orvantis/", "sqlite/Orvantis.db"),
+              "/usr/local/Orvantis/sqlite/Orvantis.db");
+    EXPECT_EQ(JoinPath("/opt/x", "InfluxDB/data/"), "/opt/x/InfluxDB/data");
+    EXPECT_EQ(JoinPath("", "a/"), "a");
+    EXPECT_EQ(JoinPath("a", ""), "a");
+    EXPECT_EQ(JoinPath("", ""), "");
+}
