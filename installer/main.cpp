@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "installer/startup.h"
+
+int main() { StartInstaller(); }

@@ -76,14 +76,20 @@ void MainLoop(const std::atomic<bool>* pause) {
     }
 }
 
-void _putEvent(const Event& ev) { loop.Commands()->Send(ev); }
+void _putEvent(const Event& ev, const std::shared_ptr<CommandQueue>& queue) { queue->Send(ev); }
 
+void _putEvent(const Event& ev) { _putEvent(ev, loop.Commands()); }
+
+// The queue is chosen when the event is posted, not when its task runs: an event posted
+// to one run of the library never reaches a later one.
 void PutEvent(const Event& ev) {
-    std::thread([ev] { _putEvent(ev); }).detach();
+    std::thread([ev, queue = loop.Commands()] { _putEvent(ev, queue); }).detach();
 }
 
 void Stop() {
-    std::thread([] { PutEvent(BareEvent(EventQuit)); }).detach();
+    std::thread([queue = loop.Commands()] {
+        std::thread([queue] { _putEvent(BareEvent(EventQuit), queue); }).detach();
+    }).detach();
 }
 
 }  // namespace panekit

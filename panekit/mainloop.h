@@ -38,6 +38,8 @@ void initMainLoop();
 // Hands ev to the command queue and returns once the main loop has taken it. Only
 // PutEvent's task calls it.
 void _putEvent(const Event& ev);
+// The same, to a command queue chosen earlier.
+void _putEvent(const Event& ev, const std::shared_ptr<CommandQueue>& queue);
 
 // The input poller's body: forever, wait while paused, poll the terminal, hand the event
 // to `events`. It keeps the terminal and the queue alive while it runs.
