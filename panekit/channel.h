@@ -53,13 +53,11 @@ class Channel {
     // Offers the value and returns once a receiver has taken it.
     void Send(T value) {
         Offer offer{std::move(value), false};
-        std::vector<ChannelWaiter*> toWake;
         std::unique_lock lock(mutex);
         offers.push_back(&offer);
-        toWake = waiters;
-        lock.unlock();
-        for (auto* waiter : toWake) waiter->Notify();
-        lock.lock();
+        // Notified under the lock: a receiver detaches its waiter under the same lock
+        // before the waiter goes out of scope, so no waiter is woken after its end.
+        for (auto* waiter : waiters) waiter->Notify();
         taken.wait(lock, [&] { return offer.taken; });
     }
 
