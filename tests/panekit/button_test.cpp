@@ -5,7 +5,6 @@
 #include <atomic>
 
 #include "panekit/composer.h"
-#include "panekit/mainloop.h"
 #include "panekit/panekit2_api.h"
 #include "panekit/theme.h"
 #include "panekit/window.h"
@@ -15,6 +14,7 @@
 namespace {
 
 using namespace panekit;
+using term::MemoryTerminal;
 using testsupport::TestScreen;
 using testsupport::WaitUntil;
 
@@ -101,17 +101,6 @@ TEST_F(ButtonTest, EnterClicksAtOnceAndShowsThePressForAMoment) {
     button->ProcessEvent(MouseEvent(MouseLeft, 3, 1));
     EXPECT_FALSE(button->ProcessEvent(KeyEvent(KeyEnter)));
     EXPECT_EQ(clicks, 2);
-}
-
-TEST_F(ButtonTest, PressAnimationPostsTwoRedraws) {
-    TestScreen screen(10, 4);
-    InitLibrary();
-    auto commands = loop.Commands();
-    auto button = Make();
-    button->ProcessEvent(KeyEvent(KeyEnter));
-    EXPECT_EQ(commands->Receive().Type, EventRedraw);
-    EXPECT_EQ(commands->Receive().Type, EventRedraw);
-    EXPECT_FALSE(button->isPressed());
 }
 
 TEST_F(ButtonTest, EnterWithoutCallbackStillPresses) {
@@ -377,6 +366,15 @@ TEST(ButtonInWindowTest, MouseClickThroughTheMainLoopCallsOnClickOnce) {
     screen.terminal().PushKey(KeyEnter);
     ASSERT_TRUE(WaitUntil([&] { return cancelClicks == 2; }));
     ASSERT_TRUE(WaitUntil([&] { return !cancel->isPressed(); }));
+    // The end of the press is posted as a redraw: without further input the screen
+    // shows the face back in place, not the pressed one a row lower.
+    auto shown = [&](int row) {
+        return testsupport::CropRows(screen.terminal().Rows(MemoryTerminal::Buffer::Shown), cx + 1,
+                                     row, 6, 1);
+    };
+    const int captionRow = cy + (cancel->Size().second - 1) / 2;
+    ASSERT_TRUE(WaitUntil([&] { return shown(captionRow) == testsupport::Picture{"Cancel"}; }));
+    EXPECT_EQ(shown(captionRow + 1), testsupport::Picture{"      "});
     running.Stop();
     EXPECT_EQ(okClicks, 1);
     initComposer();
