@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# Every way out of the installer gives the terminal back exactly: a normal quit (also
+# on a terminal type known only through its family), the signals SIGINT, SIGTERM, SIGHUP and SIGQUIT, a fatal error, an uncaught exception and a
+# terminal that cannot be taken over. Each case runs the real binary as root in its own
+# tmux pane (80 x 24) and compares `stty -a` before and after inside that pane; it also
+# checks that the alternate screen was left (the text printed before is visible again),
+# that mouse reporting and the keypad mode are off and that the cursor is shown.
+#
+# The fatal error and the uncaught exception are raised through the installer's test-only
+# environment variable ORVANTIS_TEST_FAULT.
+set -euo pipefail
+
+command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 77; }
+[[ $(id -u) -eq 0 ]] || { echo "SKIP: the installer reaches its main loop only as root"; exit 77; }
+
+bin="$BUILD_DIR/orvantis-installer"
+[[ -x "$bin" ]] || { echo "FAIL: $bin is missing"; exit 1; }
+
+work=$(mktemp -d)
+socket="orvantis-restore-$$"
+tm() { tmux -L "$socket" -f /dev/null "$@"; }
+cleanup() {
+    tm kill-server 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+    echo "FAIL [$case_name]: $*"
+    failures=$((failures + 1))
+}
+
+# Polls until the command succeeds; gives up after a generous deadline.
+wait_for() {
+    local what=$1
+    shift
+    local deadline=$((SECONDS + 60))
+    until "$@"; do
+        if ((SECONDS >= deadline)); then
+            fail "timed out waiting for $what"
+            return 1
+        fi
+        sleep 0.1
+    done
+}
+
+# alternate screen, mouse modes (any, standard, button, SGR, UTF-8), cursor shown,
+# keypad modes (cursor keys, keypad).
+pane_state() {
+    tm display-message -p -t "$case_name" \
+        '#{alternate_on} #{mouse_any_flag}#{mouse_standard_flag}#{mouse_button_flag}#{mouse_sgr_flag}#{mouse_utf8_flag} #{cursor_flag} #{keypad_cursor_flag}#{keypad_flag}'
+}
+in_alternate_screen() { [[ $(pane_state) == 1\ * ]]; }
+pane_text() { tm capture-pane -p -t "$case_name"; }
+pane_shows() { pane_text | grep -qF -- "$1"; }
+file_exists() { [[ -e $1 ]]; }
+
+# start_case NAME PREFIX...: runs PREFIX... installer in a fresh pane, between two
+# `stty -a` and two marker lines.
+start_case() {
+    case_name=$1
+    shift
+    dir="$work/$case_name"
+    mkdir -p "$dir"
+    {
+        echo 'ulimit -c 0'
+        echo "cd '$dir'"
+        echo "echo 'BEFORE-$case_name'"
+        echo 'stty -a >stty.before'
+        printf '%q ' "$@" bash -c 'echo $$ >pid; exec "$0"' "$bin"
+        echo
+        echo 'echo $? >rc.tmp; mv rc.tmp rc'
+        echo 'stty -a >stty.after'
+        echo "echo 'AFTER-$case_name'"
+        echo 'touch done'
+        echo 'exec sleep 3600'
+    } >"$dir/drive.sh"
+    tm new-session -d -s "$case_name" -x 80 -y 24 "bash --norc --noprofile '$dir/drive.sh'"
+}
+
+wait_until_taken() {
+    wait_for "the pid file" file_exists "$dir/pid" &&
+        wait_for "the alternate screen" in_alternate_screen
+}
+
+# finish_case RC [TEXT]: waits for the end and checks the terminal and the screen.
+finish_case() {
+    local expected_rc=$1 expected_text=${2:-}
+    wait_for "the installer to end" file_exists "$dir/done" || return 0
+    local rc
+    rc=$(cat "$dir/rc")
+    [[ $rc == "$expected_rc" ]] || fail "exit status $rc, expected $expected_rc"
+    diff -u "$dir/stty.before" "$dir/stty.after" >"$dir/stty.diff" ||
+        fail "terminal modes changed: $(cat "$dir/stty.diff")"
+    local state
+    state=$(pane_state)
+    [[ $state == "0 00000 1 00" ]] ||
+        fail "pane state \"$state\" (alternate, mouse, cursor, keypad), expected \"0 00000 1 00\""
+    pane_shows "BEFORE-$case_name" || fail "the text printed before is not visible again"
+    pane_shows "AFTER-$case_name" || fail "the shell's output after the installer is missing"
+    if [[ -n $expected_text ]]; then
+        pane_shows "$expected_text" || fail "\"$expected_text\" is not on the screen"
+    fi
+    if ((failures)); then
+        echo "--- screen of $case_name:"
+        pane_text
+    fi
+    tm kill-session -t "$case_name" 2>/dev/null || true
+}
+
+# Each signal is sent to the installer alone, once it has taken the terminal.
+for sig in INT TERM HUP QUIT; do
+    start_case "sig$sig" env
+    if wait_until_taken; then
+        kill -s "$sig" "$(cat "$dir/pid")"
+        finish_case $((128 + $(kill -l "$sig")))
+    fi
+done
+
+start_case quit env
+if wait_until_taken; then
+    tm send-keys -t "$case_name" C-q C-q
+    finish_case 0
+fi
+
+# A terminal type that termbox does not know, of a family it has built in.
+start_case fallback env TERM=tmux-unknown-256color
+if wait_until_taken; then
+    tm send-keys -t "$case_name" C-q C-q
+    finish_case 0
+fi
+
+start_case fatal env ORVANTIS_TEST_FAULT=fatal
+finish_case 1 "Test fault: fatal error"
+
+start_case throw env ORVANTIS_TEST_FAULT=throw
+finish_case $((128 + $(kill -l ABRT))) "Test fault: uncaught exception"
+
+start_case dumb env TERM=dumb
+finish_case 1 'Cannot take over the terminal: unsupported terminal type "dumb"'
+
+start_case notty setsid -w
+finish_case 1 "Cannot take over the terminal: no terminal"
+
+if ((failures)); then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "terminal restore checks passed"
