@@ -1,4 +1,9 @@
 #include "installer/installer_view.h"
 
-// Start-up runs with an empty screen until the installer window is built here.
-void CreateInstallerView() {}
+#include "installer/installer.h"
+
+// The one Installer lives for the rest of the process.
+void CreateInstallerView() {
+    p_Installer = new Installer();
+    p_Installer->CreateView();
+}

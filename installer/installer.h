@@ -1,0 +1,89 @@
+// The installer's one window: the destination folder with its chooser, the progress bar,
+// the log and the OK and Cancel buttons, and the installation run behind OK.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "installer/installer_ui.h"
+#include "panekit/consts.h"
+
+namespace panekit {
+class Window;
+class ListBox;
+class ProgressBar;
+class EditField;
+class Button;
+class ConfirmationDialog;
+}  // namespace panekit
+
+class Installer : public InstallerUi {
+  public:
+    std::shared_ptr<panekit::Window> p_View;
+    std::shared_ptr<panekit::ListBox> p_LogBox;
+    std::shared_ptr<panekit::ProgressBar> p_ProgressBar;
+    // Written on the main loop's task; a run works on the copy it takes when it starts.
+    std::string str_DstPath;
+    // Kind of the current run; written and read by the run's task only.
+    bool bl_NewInstall = false;
+    std::shared_ptr<panekit::EditField> p_EditDest;
+    std::shared_ptr<panekit::Button> p_BtnDest;
+    std::shared_ptr<panekit::Button> p_BtnOK;
+    std::shared_ptr<panekit::Button> p_BtnCancel;
+
+    // Builds the window (once, at start-up).
+    void CreateView();
+    // The proposed destination: the earlier installation's, else /usr/local/Orvantis, else
+    // $HOME/Orvantis.
+    std::string InstallPath();
+
+    // Log lines; callable from any task. They raise bl_UiRedraw instead of drawing.
+    void PutLog(const std::string& str_Msg) override;
+    void PutErrorLog(const std::string& str_Msg) override;
+    void PutWarningLog(const std::string& str_Msg) override;
+    void SetProgress(int value) override;
+    void ErrorMsgBox(const std::string& str_Msg) override;
+    void WarningMsgBox(const std::string& str_Msg) override;
+    int ConfirmationMsgBox2(const std::string& str_Msg, int i_DefaultBtn) override;
+
+    // Button handlers (main loop's task); they ignore the click event's contents.
+    void OnDestinationFolder(const panekit::Event& ev);
+    void OnOK(const panekit::Event& ev);
+    void OnCancel(const panekit::Event& ev);
+
+    // One installation run (run.cpp), on a task of its own, and its recoveries.
+    void Run();
+    void Recover();
+    void RecoverSetupService();
+    void RecoverUpgrade();
+
+    // True from an accepted OK until that run has ended.
+    bool RunUnderWay() const { return bl_RunActive.load(); }
+    // The destination a run should use (a copy, taken under the lock).
+    std::string DstPath() const;
+    void SetDstPath(const std::string& str_Path);
+
+  private:
+    void SetRunControlsEnabled(bool enabled);
+    void DisableRunControls();
+    void RemoveTemporaryFiles();
+
+    mutable std::mutex dstMutex;
+    std::atomic<bool> bl_RunActive{false};
+    // The destination of the current run, and whether it existed before the run began
+    // (Recover removes only a folder the run created itself). Run's task only.
+    std::string str_RunDst;
+    bool bl_DstExisted = false;
+};
+
+// The one Installer; set by start-up and never replaced.
+extern Installer* p_Installer;
+
+// A Yes/No question titled TITLE with the default button i_DefaultBtn; returns at once.
+std::shared_ptr<panekit::ConfirmationDialog> ConfirmationMsgBox(const std::string& str_Msg,
+                                                                int i_DefaultBtn);
+
+// The folder path without its last element, as the folder dialog's first folder.
+std::string ParentFolder(const std::string& str_Path);

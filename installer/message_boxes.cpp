@@ -1,0 +1,71 @@
+#include "installer/message_boxes.h"
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "installer/globals.h"
+#include "installer/installer.h"
+#include "panekit/button.h"
+#include "panekit/checkbox.h"
+#include "panekit/composer.h"
+#include "panekit/ctrlutil.h"
+#include "panekit/dialog.h"
+#include "panekit/frame.h"
+#include "panekit/label.h"
+#include "panekit/panekit2_api.h"
+#include "panekit/window.h"
+
+using namespace panekit;
+
+void ErrorMsgBox(const std::string& str_Msg) {
+    p_Installer->PutErrorLog(str_Msg);
+    CreateConfirmationDialog(Title("Error", "<b:red><c:white>"), str_Msg, {"OK"}, 0, &bl_UiRedraw);
+}
+
+void WarningMsgBox(const std::string& str_Msg) {
+    p_Installer->PutWarningLog(str_Msg);
+    CreateConfirmationDialog(Title("Warning", "<b:yellow><c:white>"), str_Msg, {"OK"}, 0,
+                             &bl_UiRedraw);
+}
+
+int ConfirmationMsgBox2(const std::string& str_Msg, int i_DefaultBtn) {
+    auto signal = std::make_shared<std::promise<void>>();
+    std::future<void> answered = signal->get_future();
+    auto dlg = CreateConfirmationDialog(TITLE, str_Msg, {"Yes", "No"}, i_DefaultBtn, &bl_UiRedraw);
+    auto fun_DlgCancel = [signal] { signal->set_value(); };
+    dlg->OnClose(fun_DlgCancel);
+    answered.wait();
+    const std::int64_t result = dlg->Result();
+    return result == DialogClosed ? -1 : static_cast<int>(result);
+}
+
+void CompleteDialog::CreateView() {
+    p_View = WindowManager().AddWindow(5, 5, 68, 15, TITLE);
+    p_View->SetPack(Vertical);
+    p_View->SetModal(true);
+    p_View->SetPaddings(2, 2);
+    p_View->SetGaps(0, 1);
+
+    CreateLabel(p_View, 65, 1, NAME + " has been installed on your computer.", Fixed);
+    CreateLabel(p_View, 65, 1, "Click Finish to close Setup.", Fixed);
+    if (bl_RunManagement) {
+        p_RunManCheckBox = CreateCheckBox(p_View, 65, "Run Orvantis Management", Fixed);
+        p_RunManCheckBox->SetState(1);
+    }
+    auto p_BtnFrm = CreateFrame(p_View, 50, 1, BorderNone, Fixed);
+    p_BtnFrm->SetPaddings(25, 0);
+    auto p_BtnOK = CreateButton(p_BtnFrm, 10, 1, "OK", Fixed);
+    p_BtnOK->OnClick([this](const Event&) {
+        bl_OKClick = true;
+        WindowManager().DestroyWindow(p_View);
+    });
+
+    ActivateControl(p_View, p_BtnOK);
+    bl_UiRedraw = true;
+}
+
+bool CompleteDialog::GetRunMan() {
+    while (!bl_OKClick) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return p_RunManCheckBox && p_RunManCheckBox->State() == 1;
+}

@@ -1,0 +1,37 @@
+// The installer's modal windows over its main window: the error and warning boxes (which
+// also log their text), the blocking Yes/No question and the completion dialog.
+// All of them are called from the installation run's task, never from the main loop's.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+namespace panekit {
+class Window;
+class CheckBox;
+}  // namespace panekit
+
+// Logs "[ERROR]<msg>" and shows a red-titled box with one OK button; returns at once.
+void ErrorMsgBox(const std::string& str_Msg);
+// Logs "[WARNING]<msg>" and shows a yellow-titled box with one OK button; returns at once.
+void WarningMsgBox(const std::string& str_Msg);
+// Asks Yes/No (default button i_DefaultBtn) and waits: YES, NO, or -1 when the dialog was
+// closed without a button.
+int ConfirmationMsgBox2(const std::string& str_Msg, int i_DefaultBtn);
+
+// The dialog that ends a successful run.
+class CompleteDialog {
+  public:
+    std::shared_ptr<panekit::Window> p_View;
+    // Set before CreateView: show the "Run Orvantis Management" check box.
+    bool bl_RunManagement = false;
+    // Set by the OK button (main loop's task), polled by GetRunMan (run's task).
+    std::atomic<bool> bl_OKClick{false};
+    std::shared_ptr<panekit::CheckBox> p_RunManCheckBox;
+
+    void CreateView();
+    // Waits (polling every 500 ms) until OK was pressed; true when the check box exists
+    // and is checked.
+    bool GetRunMan();
+};

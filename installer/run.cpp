@@ -1,0 +1,166 @@
+#include "installer/run.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "installer/companion_tools.h"
+#include "installer/folder_move.h"
+#include "installer/globals.h"
+#include "installer/message_boxes.h"
+#include "installer/package.h"
+#include "installer/path_util.h"
+#include "installer/service.h"
+#include "panekit/button.h"
+#include "panekit/edit.h"
+#include "panekit/panekit2_api.h"
+#include "panekit/term/terminal.h"
+
+int MoveProgressValue(int64_t i, int64_t i_Len) {
+    const float f_Part = static_cast<float>(i) / static_cast<float>(i_Len) * 30.0f;
+    return static_cast<int>(std::trunc(f_Part)) + 65;
+}
+
+std::string MoveLogLine(const std::string& str_FileName, const std::string& str_DstPath) {
+    return str_FileName + " Copy to " + str_DstPath;
+}
+
+bool RunManagementSetup(InstallerUi& ui, const std::string& str_DstPath) {
+    auto terminal = panekit::term::CurrentTerminalShared();
+    terminal->Suspend();
+    const bool bl_Started = RunOrvantisSetup(ui, str_DstPath);
+    terminal->Resume();
+    bl_UiRedraw = true;
+    return bl_Started;
+}
+
+void Installer::DisableRunControls() {
+    p_BtnOK->SetEnabled(false);
+    p_BtnCancel->SetEnabled(false);
+    p_BtnDest->SetEnabled(false);
+    p_EditDest->SetEnabled(false);
+    bl_UiRedraw = true;
+}
+
+void Installer::SetRunControlsEnabled(bool enabled) {
+    p_BtnOK->SetEnabled(enabled);
+    p_BtnCancel->SetEnabled(enabled);
+    p_BtnDest->SetEnabled(enabled);
+    p_EditDest->SetEnabled(enabled);
+    bl_UiRedraw = true;
+}
+
+void Installer::RemoveTemporaryFiles() {
+    RemoveFolder(TEMP_FOLDER);
+    RemoveFile(TEMP_ZIP_FILE);
+}
+
+void Installer::Run() {
+    const std::string dst = DstPath();
+    str_RunDst = dst;
+    const MoveProgressFunc progress = [this, dst](int64_t i, int64_t i_Len,
+                                                  const std::string& str_FileName) {
+        PutLog(MoveLogLine(str_FileName, dst));
+        SetProgress(MoveProgressValue(i, i_Len));
+    };
+
+    StopOrvantis(dst);
+    DisableRunControls();
+
+    if (IsDirectoryExist(JoinPath(dst, "sqlite/Orvantis.db"))) {
+        bl_NewInstall = false;
+    } else {
+        // Recover removes the destination only when this run created it.
+        bl_DstExisted = IsDirectoryExist(dst);
+        PutLog("Create folder: " + dst);
+        if (std::string err = CreateFolder(dst); !err.empty()) {
+            ErrorMsgBox(err);
+            return;
+        }
+        bl_NewInstall = true;
+    }
+    const auto failed = [this] {
+        if (bl_NewInstall) {
+            Recover();
+        } else {
+            RecoverUpgrade();
+        }
+    };
+
+    SetProgress(1);
+    PutLog("Extract: ZIP file");
+    if (std::string err = GetSourceFile(*this); !err.empty()) {
+        ErrorMsgBox(err);
+        failed();
+        return;
+    }
+    if (std::string err = Unzip(*this); !err.empty()) {
+        ErrorMsgBox(err);
+        failed();
+        return;
+    }
+
+    auto p_CompleteDlg = std::make_unique<CompleteDialog>();
+    if (bl_NewInstall) {
+        if (std::string err = MoveFolder(TEMP_FOLDER, dst, progress, {}); !err.empty()) {
+            ErrorMsgBox(err);
+            Recover();
+            return;
+        }
+        SetProgress(95);
+        GrafanaDB(*this, dst);
+        EventJournal(*this, dst, "-iv");
+        if (ConfirmationMsgBox2("Run as Linux service to start ?", 1) == YES) {
+            if (std::string err = SetupInitd(*this, dst); !err.empty()) {
+                ErrorMsgBox(err);
+                RecoverSetupService();
+                return;
+            }
+        }
+        SetProgress(100);
+        p_CompleteDlg->bl_RunManagement = true;
+        p_CompleteDlg->CreateView();
+        if (p_CompleteDlg->GetRunMan()) RunManagementSetup(*this, dst);
+    } else {
+        if (IsDowngrade(*this, dst)) {
+            WarningMsgBox("Cannot downgrade to previous versions.");
+            RecoverUpgrade();
+            return;
+        }
+        std::vector<std::string> sli_ExceptDir;
+        for (const auto& str_Sub : UPDRADE_EXCEPT_DIR)
+            sli_ExceptDir.push_back(JoinPath(dst, str_Sub));
+        if (std::string err = MoveFolder(TEMP_FOLDER, dst, progress, sli_ExceptDir); !err.empty()) {
+            ErrorMsgBox(err);
+            RecoverUpgrade();
+            return;
+        }
+        SetProgress(95);
+        GrafanaDB(*this, dst);
+        UpgradeDB(*this, dst);
+        EventJournal(*this, dst, "-nv");
+        SetProgress(100);
+        p_CompleteDlg->bl_RunManagement = false;
+        p_CompleteDlg->CreateView();
+        p_CompleteDlg->GetRunMan();
+    }
+    panekit::Stop();
+}
+
+void Installer::Recover() {
+    SetRunControlsEnabled(true);
+    if (!bl_DstExisted) RemoveFolder(str_RunDst);
+    RemoveTemporaryFiles();
+}
+
+void Installer::RecoverSetupService() {
+    p_BtnOK->SetEnabled(false);
+    p_BtnCancel->SetEnabled(true);
+    bl_UiRedraw = true;
+    RemoveTemporaryFiles();
+}
+
+void Installer::RecoverUpgrade() {
+    SetRunControlsEnabled(true);
+    RemoveTemporaryFiles();
+}
