@@ -124,6 +124,15 @@ wait_gone() { wait_for "\"$1\" to go" not_shows "$1"; }
 press_ok() { keys Tab Tab Tab Enter; }
 press_cancel_yes() {
     keys Tab Tab Tab Tab Enter
+    answer_quit_yes
+}
+# After a run the focus is back on OK, the button that started it.
+press_cancel_yes_after_run() {
+    keys Tab Enter
+    answer_quit_yes
+}
+# The quit question's default is "No": Tab moves to "Yes".
+answer_quit_yes() {
     wait_screen "Are you sure you want to quit"
     keys Tab Enter
 }
