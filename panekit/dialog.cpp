@@ -93,12 +93,13 @@ void ConfirmationDialog::OnClose(std::function<void()> fn) {
     std::function<void()> callNow;
     {
         ScopedUpdate update(WindowManager());
-        onClose = std::move(fn);
-        // The dialog ended before anyone listened: the new callback still hears of it,
-        // so a caller that installs it right after creation never misses the answer.
-        if (finished && !closeCallbackCalled && onClose) {
+        if (!finished) {
+            onClose = std::move(fn);
+        } else if (!closeCallbackCalled && fn) {
+            // The dialog ended before anyone listened: the new callback still hears of it,
+            // so a caller that installs it right after creation never misses the answer.
             closeCallbackCalled = true;
-            callNow = onClose;
+            callNow = std::move(fn);
         }
     }
     if (callNow) callNow();
@@ -130,7 +131,9 @@ void ConfirmationDialog::finish() {
     {
         ScopedUpdate update(WindowManager());
         finished = true;
-        callback = onClose;
+        // Not kept once called: a callback that holds the dialog would keep it for good.
+        callback = std::move(onClose);
+        onClose = nullptr;
         closeCallbackCalled = static_cast<bool>(callback);
         keep = std::move(self);
     }

@@ -33,7 +33,8 @@ class ConfirmationDialog : public std::enable_shared_from_this<ConfirmationDialo
 
     // Called once, on the main loop's task, after the dialog was answered or closed and
     // Result holds its final value. Replaces an earlier callback. When the dialog ended
-    // before any callback was installed, fn runs at once on the calling task.
+    // before any callback was installed, fn runs at once on the calling task; after a
+    // callback has run, later ones are dropped.
     void OnClose(std::function<void()> fn);
     // DialogAlive while open; DialogButton1..3 after that button; DialogClosed after the
     // window was closed without a button.

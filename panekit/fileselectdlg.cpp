@@ -128,11 +128,13 @@ void FileSelectDialog::OnClose(std::function<void()> fn) {
     std::function<void()> callNow;
     {
         ScopedUpdate update(WindowManager());
-        onClose = std::move(fn);
-        // The dialog ended before anyone listened: the new callback still hears of it.
-        if (finished && !closeCallbackCalled && onClose) {
+        if (!finished) {
+            onClose = std::move(fn);
+        } else if (!closeCallbackCalled && fn) {
+            // The dialog ended before anyone listened: the new callback still hears of it,
+            // so a caller that installs it right after creation never misses the answer.
             closeCallbackCalled = true;
-            callNow = onClose;
+            callNow = std::move(fn);
         }
     }
     if (callNow) callNow();
@@ -234,7 +236,9 @@ void FileSelectDialog::finish() {
     {
         ScopedUpdate update(WindowManager());
         finished = true;
-        callback = onClose;
+        // Not kept once called: a callback that holds the dialog would keep it for good.
+        callback = std::move(onClose);
+        onClose = nullptr;
         closeCallbackCalled = static_cast<bool>(callback);
         keep = std::move(self);
     }

@@ -39,7 +39,8 @@ class FileSelectDialog : public std::enable_shared_from_this<FileSelectDialog> {
 
     // Called once, on the main loop's task, when the dialog ends; the outcome fields
     // hold their final values by then. Replaces an earlier callback. When the dialog
-    // ended before any callback was installed, fn runs at once on the calling task.
+    // ended before any callback was installed, fn runs at once on the calling task;
+    // after a callback has run, later ones are dropped.
     void OnClose(std::function<void()> fn);
 
     // The dialog's window; it belongs to the composer from creation on.
