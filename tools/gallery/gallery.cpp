@@ -60,7 +60,7 @@ void Gallery::Build() {
     view->SetPack(Vertical);
     view->SetGaps(KeepValue, 1);
 
-    CreateLabel(view, AutoSize, AutoSize,
+    CreateLabel(view, 72, 1,
                 "Tab/arrows: focus  Enter: press  Space: toggle  <c:red bold>Ctrl+Q "
                 "Ctrl+Q<t:default>: quit",
                 Fixed);
