@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <deque>
 
 #include "panekit/textutil.h"
 
@@ -15,11 +16,20 @@ constexpr ColorAttr colorNumberMask = 0x0F;
 
 }  // namespace
 
+struct MemoryTerminal::InputQueue {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<TermEvent> events;
+    bool closed = false;
+    int waitingReaders = 0;
+};
+
 MemoryTerminal::MemoryTerminal(int width, int height)
     : width(std::max(width, 0)),
       height(std::max(height, 0)),
       back(static_cast<std::size_t>(this->width) * this->height),
-      shown(back) {}
+      shown(back),
+      input(std::make_shared<InputQueue>()) {}
 
 MemoryTerminal::~MemoryTerminal() = default;
 
@@ -80,19 +90,20 @@ void MemoryTerminal::HideCursor() {
 }
 
 TermEvent MemoryTerminal::PollEvent() {
-    Lock lock(mutex);
-    ++waitingReaders;
-    changed.notify_all();
-    changed.wait(lock, [this] { return inputClosed || !input.empty(); });
-    --waitingReaders;
-    if (input.empty()) {
+    const std::shared_ptr<InputQueue> pending = input;
+    Lock lock(pending->mutex);
+    ++pending->waitingReaders;
+    pending->changed.notify_all();
+    pending->changed.wait(lock, [&] { return pending->closed || !pending->events.empty(); });
+    --pending->waitingReaders;
+    if (pending->events.empty()) {
         TermEvent interrupted;
         interrupted.kind = EventInterrupt;
         return interrupted;
     }
-    TermEvent ev = std::move(input.front());
-    input.pop_front();
-    changed.notify_all();
+    TermEvent ev = std::move(pending->events.front());
+    pending->events.pop_front();
+    pending->changed.notify_all();
     return ev;
 }
 
@@ -132,9 +143,9 @@ void MemoryTerminal::Resize(int newWidth, int newHeight) {
 }
 
 void MemoryTerminal::queue(TermEvent ev) {
-    Lock lock(mutex);
-    input.push_back(std::move(ev));
-    changed.notify_all();
+    Lock lock(input->mutex);
+    input->events.push_back(std::move(ev));
+    input->changed.notify_all();
 }
 
 void MemoryTerminal::PushEvent(const TermEvent& ev) { queue(ev); }
@@ -176,9 +187,9 @@ void MemoryTerminal::PushError(const std::string& err) {
 }
 
 void MemoryTerminal::CloseInput() {
-    Lock lock(mutex);
-    inputClosed = true;
-    changed.notify_all();
+    Lock lock(input->mutex);
+    input->closed = true;
+    input->changed.notify_all();
 }
 
 const MemoryTerminal::Grid& MemoryTerminal::grid(Buffer buffer) const {
@@ -280,8 +291,8 @@ long MemoryTerminal::TotalFlushChangedCells() const {
 }
 
 std::size_t MemoryTerminal::PendingEvents() const {
-    Lock lock(mutex);
-    return input.size();
+    Lock lock(input->mutex);
+    return input->events.size();
 }
 
 bool MemoryTerminal::WaitForFlushCount(int count, std::chrono::milliseconds deadline) const {
@@ -290,8 +301,9 @@ bool MemoryTerminal::WaitForFlushCount(int count, std::chrono::milliseconds dead
 }
 
 bool MemoryTerminal::WaitUntilInputConsumed(std::chrono::milliseconds deadline) const {
-    Lock lock(mutex);
-    return changed.wait_for(lock, deadline, [&] { return input.empty() && waitingReaders > 0; });
+    Lock lock(input->mutex);
+    return input->changed.wait_for(
+        lock, deadline, [&] { return input->events.empty() && input->waitingReaders > 0; });
 }
 
 }  // namespace panekit::term

@@ -21,7 +21,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -78,6 +78,8 @@ class MemoryTerminal : public Terminal {
     void PushError(const std::string& err);
     // Ends the input: every PollEvent from now on (including those waiting) returns an
     // EventInterrupt at once. Close the input only once the loop has ended or is ending.
+    // A terminal destroyed without closing its input leaves its waiting pollers blocked
+    // for good (like a real poll that never returns), which is safe.
     void CloseInput();
 
     // Reading back.
@@ -133,9 +135,10 @@ class MemoryTerminal : public Terminal {
     int flushCount = 0;
     int lastChangedCells = 0;
     long totalChangedCells = 0;
-    std::deque<TermEvent> input;
-    bool inputClosed = false;
-    int waitingReaders = 0;
+    // Shared with the threads blocked in PollEvent, so that a terminal replaced while
+    // a poller still waits leaves that poller parked instead of on freed memory.
+    struct InputQueue;
+    std::shared_ptr<InputQueue> input;
 };
 
 }  // namespace panekit::term

@@ -149,6 +149,20 @@ TEST(MemoryTerminal, PollEventBlocksUntilInputArrives) {
     EXPECT_EQ(term.PollEvent().kind, EventInterrupt);
 }
 
+// The main loop's poller is never stopped: when a test replaces the terminal, the old
+// one's poller must stay parked rather than wake on freed memory (ASan checks this).
+TEST(MemoryTerminal, DestroyedTerminalLeavesItsPollerParked) {
+    auto term = std::make_unique<MemoryTerminal>(3, 2);
+    std::atomic<bool> returned{false};
+    std::thread([&returned, poller = term.get()] {
+        poller->PollEvent();
+        returned = true;
+    }).detach();
+    ASSERT_TRUE(term->WaitUntilInputConsumed());
+    term.reset();
+    EXPECT_FALSE(returned.load());
+}
+
 // Run under ThreadSanitizer: a poller reads input while another thread draws and
 // flushes and a third reads the screen back.
 TEST(MemoryTerminal, DrawingPollingAndReadingBackRunTogether) {
