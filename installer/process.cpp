@@ -1,6 +1,7 @@
 #include "installer/process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,6 +37,32 @@ std::string ReadAll(int fd) {
     return out;
 }
 
+// While a child owns the user's terminal, Ctrl+C and Ctrl+\ are the child's: the installer
+// ignores them until the child has ended, as an interactive shell does.
+class TerminalSignalsIgnored {
+public:
+    explicit TerminalSignalsIgnored(bool active) : active_(active) {
+        if (!active_) return;
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGINT, &ignore, &savedInt_);
+        sigaction(SIGQUIT, &ignore, &savedQuit_);
+    }
+    ~TerminalSignalsIgnored() {
+        if (!active_) return;
+        sigaction(SIGINT, &savedInt_, nullptr);
+        sigaction(SIGQUIT, &savedQuit_, nullptr);
+    }
+    TerminalSignalsIgnored(const TerminalSignalsIgnored&) = delete;
+    TerminalSignalsIgnored& operator=(const TerminalSignalsIgnored&) = delete;
+
+private:
+    bool active_;
+    struct sigaction savedInt_ {};
+    struct sigaction savedQuit_ {};
+};
+
 }  // namespace
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
@@ -61,12 +88,23 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     }
 
+    // The child starts with the default action for every signal, whatever the installer
+    // has installed or ignored.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t allSignals;
+    sigfillset(&allSignals);
+    posix_spawnattr_setsigdefault(&attributes, &allSignals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
+    TerminalSignalsIgnored terminalSignals(options.inheritStdio);
     auto argv = ArgvFor(program, args);
     pid_t pid = 0;
     int rc = options.searchPath
-                 ? posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ)
-                 : posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+                 ? posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ)
+                 : posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     if (options.captureOutput) close(pipeFds[1]);
     if (rc != 0) {
         if (options.captureOutput) close(pipeFds[0]);
