@@ -19,6 +19,8 @@ constexpr size_t STREAM_CHUNK = 1 << 20;
 // Packed data up to this size is read into the entry's region behind the unpacked data;
 // larger packed data is mapped from the archive for the time of its inflation.
 constexpr uint64_t SMALL_PACKED_LEN = 1 << 20;
+// Sizes beyond any real memory; sums of them stay clear of overflow.
+constexpr uint64_t UNHOLDABLE = uint64_t{1} << 48;
 
 bool PackedInRegion(const ZipEntry& entry) {
     return entry.method == METHOD_DEFLATE && entry.compressedSize <= SMALL_PACKED_LEN;
@@ -120,13 +122,17 @@ size_t HeaderRoom(const ZipEntry& entry) {
     return entry.dataOffsetKnown ? 0 : entry.headerReadHint;
 }
 
-size_t RegionSize(const ZipEntry& entry) {
+uint64_t RegionSize(const ZipEntry& entry) {
+    if (entry.uncompressedSize > UNHOLDABLE || entry.compressedSize > UNHOLDABLE) {
+        return UNHOLDABLE;
+    }
     return HeaderRoom(entry) + entry.uncompressedSize +
            (PackedInRegion(entry) ? entry.compressedSize : 0);
 }
 
 uint64_t MappedSize(const ZipEntry& entry) {
-    return entry.method == METHOD_DEFLATE && !PackedInRegion(entry) ? entry.compressedSize : 0;
+    if (entry.method != METHOD_DEFLATE || PackedInRegion(entry)) return 0;
+    return std::min(entry.compressedSize, UNHOLDABLE);
 }
 
 std::string FindDataOffset(const ArchiveSource& archive, const ZipEntry& entry,

@@ -35,7 +35,7 @@ size_t HeaderRoom(const ZipEntry& entry);
 // Memory that EntryInflater needs for an entry: the region it fills (the unpacked data, the
 // local header, and small packed data), and the packed bytes it maps from the archive
 // for the time of the inflation (large packed data).
-size_t RegionSize(const ZipEntry& entry);
+uint64_t RegionSize(const ZipEntry& entry);
 uint64_t MappedSize(const ZipEntry& entry);
 
 // Finds the offset of the entry's data, reading its local header when needed.

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the package reader's fuzz target with clang (libFuzzer, ASan, UBSan), outside the
+# CMake build, into $FUZZ_BUILD_DIR (default: build-fuzz beside the sources).
+# Run: build-fuzz/package_fuzz -max_total_time=600 -max_len=65536 fuzz/corpus-work fuzz/corpus
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+out=${FUZZ_BUILD_DIR:-$here/build-fuzz}
+mkdir -p "$out"
+sources=(
+    "$here/fuzz/package_fuzz.cpp"
+    "$here/installer/package_source.cpp"
+    "$here/installer/package_unzip.cpp"
+    "$here/installer/zip_reader.cpp"
+    "$here/installer/entry_data.cpp"
+    "$here/installer/inflate_pipeline.cpp"
+    "$here/installer/extract_tree.cpp"
+    "$here/installer/file_io.cpp"
+    "$here/installer/fs_error.cpp"
+    "$here/installer/folder_move.cpp"
+    "$here/installer/path_util.cpp"
+)
+clang++-14 -std=c++20 -g -O1 -fno-omit-frame-pointer \
+    -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+    -I"$here" -I/usr/include/minizip \
+    "${sources[@]}" -lminizip -lz -ldeflate -lpthread \
+    -o "$out/package_fuzz"
+echo "$out/package_fuzz"
