@@ -9,7 +9,9 @@
 
 namespace panekit {
 
-MainLoopRecord loop;
+// Never destroyed: detached posting tasks (a button's press animation) may still post
+// while the process exits.
+MainLoopRecord& loop = *new MainLoopRecord;
 
 std::shared_ptr<CommandQueue> MainLoopRecord::Commands() const {
     std::lock_guard lock(mutex);

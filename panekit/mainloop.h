@@ -30,7 +30,7 @@ class MainLoopRecord {
 };
 
 // The one main-loop record of the process.
-extern MainLoopRecord loop;
+extern MainLoopRecord& loop;
 
 // Creates the command queue (InitLibrary).
 void initMainLoop();
