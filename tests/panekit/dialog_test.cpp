@@ -42,6 +42,17 @@ class DialogTest : public ::testing::Test {
 
     term::MemoryTerminal& terminal() { return screen.terminal(); }
 
+    // Opens a dialog while the loop runs, and posts the redraw that the installer's
+    // ticker turns the raised flag into.
+    ConfirmationDialogPtr openWhileRunning(const std::string& question,
+                                           const std::vector<std::string>& captions,
+                                           int defaultButton) {
+        std::atomic<bool> redraw{false};
+        auto dlg = CreateConfirmationDialog("T", question, captions, defaultButton, &redraw);
+        if (redraw.load()) PutEvent(BareEvent(EventRedraw));
+        return dlg;
+    }
+
     // Waits until the shown screen holds text at row y, column x.
     bool shows(int x, int y, const std::string& text) {
         return testsupport::WaitUntil([&] {
@@ -242,7 +253,7 @@ TEST_F(DialogTest, ClosingTheWindowGivesDialogClosedOnce) {
     testsupport::RunningLoop loop;  // one loop: a second one would poll the same input
     for (const auto& way : ways) {
         SCOPED_TRACE(way.name);
-        auto dlg = CreateConfirmationDialog("T", "Sure?", {"Yes", "No"}, 1, nullptr);
+        auto dlg = openWhileRunning("Sure?", {"Yes", "No"}, 1);
         auto recorder = CloseRecorder::On(dlg);
         ASSERT_TRUE(shows(30, 6, "Sure?"));
 

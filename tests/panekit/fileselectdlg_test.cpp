@@ -103,7 +103,7 @@ class FileSelectDialogTest : public ::testing::Test {
         params = std::move(p);
         outcome = std::promise<Outcome>();
         terminal().PushKey(KeyEnter);
-        ASSERT_TRUE(waitFor([&] { return row(12, 22, 16) == "Selected object:"; }))
+        ASSERT_TRUE(waitFor([&] { return shownRow(12, 22, 16) == "Selected object:"; }))
             << "the dialog did not open";
     }
 
@@ -124,33 +124,58 @@ class FileSelectDialogTest : public ::testing::Test {
 
     term::MemoryTerminal& terminal() { return screen.terminal(); }
 
-    // What the screen shows (the last flush).
-    std::string row(int x, int y, int w) {
+    // What the last flush showed. The screen is redrawn window by window, each flushed
+    // at once, so a flush may show the main window without the dialog over it; the
+    // dialog's parts are therefore read only from a flush that shows the whole dialog.
+    std::string shownRow(int x, int y, int w) {
         return testsupport::CropRows(terminal().Rows(Buffer::Shown), x, y, w, 1).at(0);
     }
-    std::string bg(int x, int y) {
-        return testsupport::CropRows(terminal().BgRows(Buffer::Shown), x, y, 1, 1).at(0);
+    Picture dialogRows() {
+        Picture rows;
+        waitFor([&] {
+            rows = terminal().Rows(Buffer::Shown);
+            return cell(rows, 12, 22, 16) == "Selected object:";
+        });
+        return rows;
     }
+    // Colour letters of the back colours, from a flush that shows the list.
+    Picture dialogBackRows() {
+        Picture rows;
+        waitFor([&] {
+            rows = terminal().BgRows(Buffer::Shown);
+            const std::string list = cell(rows, ListX, ListY, 1);
+            return list == "c" || list == "b";
+        });
+        return rows;
+    }
+    static std::string cell(const Picture& rows, int x, int y, int w) {
+        return testsupport::CropRows(rows, x, y, w, 1).at(0);
+    }
+
     std::vector<std::string> listed() {
+        const Picture rows = dialogRows();
         std::vector<std::string> lines;
         for (int y = ListY; y < ListY + ListH; ++y) {
-            std::string line = trimRight(row(ListX, y, ListTextW));
+            std::string line = trimRight(cell(rows, ListX, y, ListTextW));
             if (!line.empty()) lines.push_back(line);
         }
         return lines;
     }
     // The listed line drawn in the selection colours.
     std::string selectedLine() {
+        const Picture back = dialogBackRows();
         for (int y = ListY; y < ListY + ListH; ++y) {
-            if (bg(ListX, y) == "b") return trimRight(row(ListX, y, ListTextW));
+            if (cell(back, ListX, y, 1) == "b") {
+                return trimRight(cell(dialogRows(), ListX, y, ListTextW));
+            }
         }
         return "";
     }
-    std::string folderLabel() { return trimRight(row(11, 5, 60)); }
-    std::string editText() { return trimRight(row(EditX, EditY, 58)); }
+    std::string folderLabel() { return trimRight(cell(dialogRows(), 11, 5, 60)); }
+    std::string editText() { return trimRight(cell(dialogRows(), EditX, EditY, 58)); }
     // A disabled button's face is black, an enabled one green.
-    bool selectEnabled() { return bg(ButtonX, SelectY) == "g"; }
-    bool openEnabled() { return bg(ButtonX, OpenY) == "g"; }
+    bool selectEnabled() { return cell(dialogBackRows(), ButtonX, SelectY, 1) == "g"; }
+    bool openEnabled() { return cell(dialogBackRows(), ButtonX, OpenY, 1) == "g"; }
 
     bool waitFor(const std::function<bool()>& condition) {
         return testsupport::WaitUntil(condition);
@@ -192,7 +217,7 @@ TEST_F(FileSelectDialogTest, LayoutOnAnEightyByTwentyFourScreen) {
     open({"*.txt,*.md", tree.Root(), false, false});
     ASSERT_TRUE(waitFor([&] { return listed().size() == 6; }));
     const std::string rootLine = padded(tree.Root(), 60);
-    EXPECT_ROWS(testsupport::CropRows(terminal().Rows(Buffer::Shown), 10, 4, 62, 20),
+    EXPECT_ROWS(testsupport::CropRows(dialogRows(), 10, 4, 62, 20),
                 {
                     "+[_^]=Open (*.txt,*.md)====================================[X]",
                     "|" + rootLine + "|",
@@ -416,7 +441,7 @@ TEST_F(FileSelectDialogTest, CancelAndCloseEndWithoutASelection) {
     click(70, 4);  // the window's close button
     out = outcomeOf();
     EXPECT_FALSE(out.selected);
-    EXPECT_TRUE(waitFor([&] { return row(0, 0, 10) == "+[_^]=Main"; }));
+    EXPECT_TRUE(waitFor([&] { return shownRow(0, 0, 10) == "+[_^]=Main"; }));
     EXPECT_EQ(WindowManager().getWindowList(), ControlList{mainWindow});
 }
 
