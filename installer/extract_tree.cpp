@@ -78,35 +78,36 @@ std::string ExtractTree::OpenChild(int parentFd, const std::string& name, const 
 std::string ExtractTree::OpenFolder(const std::string& rel, mode_t lastMode, int* fd) {
     std::string err = OpenRoot();
     if (!err.empty()) return err;
-    if (rel == ".") {
-        *fd = root_.Get();
-        return "";
+    std::vector<std::string> names;
+    if (rel != ".") {
+        for (size_t start = 0; start <= rel.size();) {
+            size_t slash = rel.find('/', start);
+            if (slash == std::string::npos) slash = rel.size();
+            names.push_back(rel.substr(start, slash - start));
+            start = slash + 1;
+        }
     }
-    if (cached_.IsOpen() && cachedRel_ == rel) {
-        *fd = cached_.Get();
-        return "";
+    size_t kept = 0;
+    while (kept < chain_.size() && kept < names.size() && chain_[kept].name == names[kept]) {
+        ++kept;
     }
-    cached_.Reset();
-    cachedRel_.clear();
+    chain_.resize(kept);
 
-    FileDescriptor current;
-    int parentFd = root_.Get();
-    size_t start = 0;
-    while (start < rel.size()) {
-        size_t slash = rel.find('/', start);
-        const bool last = slash == std::string::npos;
-        if (last) slash = rel.size();
+    std::string path;
+    for (size_t k = 0; k < names.size(); ++k) {
+        path += (k == 0 ? "" : "/") + names[k];
+        if (k < kept) continue;
+        const int parentFd = k == 0 ? root_.Get() : chain_.back().fd.Get();
         FileDescriptor child;
-        err = OpenChild(parentFd, rel.substr(start, slash - start), rel.substr(0, slash),
-                        last ? lastMode : CREATED_PARENT_MODE, &child);
-        if (!err.empty()) return err;
-        current = std::move(child);
-        parentFd = current.Get();
-        start = slash + 1;
+        err = OpenChild(parentFd, names[k], path,
+                        k + 1 == names.size() ? lastMode : CREATED_PARENT_MODE, &child);
+        if (!err.empty()) {
+            chain_.clear();
+            return err;
+        }
+        chain_.push_back({names[k], std::move(child)});
     }
-    cached_ = std::move(current);
-    cachedRel_ = rel;
-    *fd = cached_.Get();
+    *fd = names.empty() ? root_.Get() : chain_.back().fd.Get();
     return "";
 }
 

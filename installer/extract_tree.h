@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 #include "installer/file_io.h"
 
@@ -37,7 +38,11 @@ class ExtractTree {
 
     std::string rootName_;
     FileDescriptor root_;
-    // The folder opened last: archives list the files of one folder together.
-    std::string cachedRel_;
-    FileDescriptor cached_;
+    // The folders from the root down to the one opened last, one per path element:
+    // archives list neighbouring files together, so most lookups reuse a part of it.
+    struct OpenedFolder {
+        std::string name;
+        FileDescriptor fd;
+    };
+    std::vector<OpenedFolder> chain_;
 };

@@ -1,6 +1,7 @@
 #include "installer/inflate_pipeline.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -34,10 +35,21 @@ std::string InflatePipeline::Start() {
     source_.path = archivePath_;
     source_.size = static_cast<uint64_t>(st.st_size);
     source_.largeInputMutex = &largeInputMutex_;
-    ring_.reset(new uint8_t[ringSize_]);  // pages are only touched when used
+    // Anonymous memory with huge pages where the system offers them: tens of megabytes are
+    // written through, and faulting them in 4 KiB at a time costs more than it should.
+    ring_.length = ringSize_;
+    void* ring =
+        mmap(nullptr, ring_.length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (ring == MAP_FAILED) return FsError("mmap", "extraction buffer", errno);
+    ring_.base = static_cast<uint8_t*>(ring);
+    madvise(ring_.base, ring_.length, MADV_HUGEPAGE);
     const unsigned count = std::max(1u, options_.workers);
     for (unsigned i = 0; i < count; ++i) workers_.emplace_back([this] { Work(); });
     return "";
+}
+
+InflatePipeline::RingMemory::~RingMemory() {
+    if (base != nullptr) munmap(base, length);
 }
 
 uint64_t InflatePipeline::PlanRingSize() const {
@@ -65,7 +77,7 @@ bool InflatePipeline::Reserve(uint64_t size, uint8_t** region, uint64_t* end) {
     const uint64_t pad = offset + size > ringSize ? ringSize - offset : 0;
     if (ringHead_ + pad + size - ringTail_ > ringSize) return false;
     ringHead_ += pad;
-    *region = ring_.get() + ringHead_ % ringSize;
+    *region = ring_.base + ringHead_ % ringSize;
     ringHead_ += size;
     *end = ringHead_;
     return true;
@@ -91,13 +103,15 @@ bool InflatePipeline::Claim(std::unique_lock<std::mutex>& lock, size_t* index, u
             // Nothing to inflate: settle the slot here and look at the next entry.
             slot.result.kind = kind;
             slot.result.error = std::move(error);
-            slot.state = State::Done;
             ++nextClaim_;
-            slotDone_.notify_all();
+            Settle(i);
             continue;
         }
 
         if (!Reserve(RegionSize(entry), region, &slot.ringEnd)) {
+            const uint64_t size = RegionSize(entry);
+            const uint64_t offset = ringHead_ % ringSize_;
+            spaceWanted_ = size + (offset + size > ringSize_ ? ringSize_ - offset : 0);
             spaceFreed_.wait(lock);
             continue;  // the next entry may have been claimed by another worker meanwhile
         }
@@ -132,14 +146,20 @@ void InflatePipeline::Work() {
             slot.result.kind = InflatedEntry::Kind::Error;
             slot.result.error = std::move(error);
         }
-        slot.state = State::Done;
-        slotDone_.notify_all();
+        Settle(index);
     }
+}
+
+void InflatePipeline::Settle(size_t index) {
+    slots_[index].state = State::Done;
+    if (awaited_ == index) slotDone_.notify_one();
 }
 
 InflatedEntry InflatePipeline::Take(size_t index) {
     std::unique_lock lock(mutex_);
+    awaited_ = index;
     slotDone_.wait(lock, [&] { return slots_[index].state == State::Done; });
+    awaited_ = SIZE_MAX;
     return std::move(slots_[index].result);
 }
 
@@ -148,6 +168,9 @@ void InflatePipeline::Release(size_t index) {
         std::lock_guard lock(mutex_);
         if (slots_[index].ringEnd == 0) return;
         ringTail_ = slots_[index].ringEnd;
+        const uint64_t free = ringSize_ - (ringHead_ - ringTail_);
+        if (spaceWanted_ == 0 || (free < spaceWanted_ && ringHead_ != ringTail_)) return;
+        spaceWanted_ = 0;
     }
     spaceFreed_.notify_all();
 }

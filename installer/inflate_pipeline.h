@@ -5,6 +5,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -73,6 +74,8 @@ class InflatePipeline {
     bool Claim(std::unique_lock<std::mutex>& lock, size_t* index, uint8_t** region);
     // Reserves size bytes of the ring; false when they do not fit yet.
     bool Reserve(uint64_t size, uint8_t** region, uint64_t* end);
+    // Marks a slot done and wakes the caller when it waits for it. Called locked.
+    void Settle(size_t index);
     bool FitsInMemory(const ZipEntry& entry) const;
     uint64_t PlanRingSize() const;
 
@@ -83,13 +86,23 @@ class InflatePipeline {
     FileDescriptor archive_;
     ArchiveSource source_;
     std::mutex largeInputMutex_;
-    std::unique_ptr<uint8_t[]> ring_;
+    struct RingMemory {
+        uint8_t* base = nullptr;
+        size_t length = 0;
+        ~RingMemory();
+    };
+    RingMemory ring_;
 
     std::mutex mutex_;
     std::condition_variable slotDone_;
     std::condition_variable spaceFreed_;
     std::vector<Slot> slots_;
     size_t nextClaim_ = 0;
+    // The entry the caller waits for in Take, so that only its completion wakes it.
+    size_t awaited_ = SIZE_MAX;
+    // Ring bytes the next claim waits for (0: no worker waits), so that a release wakes the
+    // workers only when their entry fits.
+    uint64_t spaceWanted_ = 0;
     uint64_t ringHead_ = 0;  // positions grow forever; the ring offset is position % size
     uint64_t ringTail_ = 0;
     bool stop_ = false;

@@ -197,28 +197,26 @@ bool ReadLocalHeaderOffset(CachedFile& file, uint64_t pos, uint64_t* offset) {
 // centralPos: each entry's central record, relative to the archive's first byte.
 bool LocateHeadersDirectly(CachedFile& file, unzFile zip, std::vector<ZipEntry>& entries,
                            const std::vector<uint64_t>& centralPos) {
-    bool checked = false;
-    unzGoToFirstFile(zip);
     for (size_t i = 0; i < entries.size(); ++i) {
         ZipEntry& e = entries[i];
         if (!ReadLocalHeaderOffset(file, centralPos[i], &e.headerOffset)) return false;
         e.headerReadHint = static_cast<uint32_t>(LOCAL_HEADER_FIXED_LEN + e.name.size()) +
                            e.headerReadHint + LOCAL_EXTRA_SLACK;
-        if (checked || e.isFolder) {
-            unzGoToNextFile(zip);
-            continue;
-        }
-        uint64_t expected = 0;
-        if (!MinizipDataOffset(zip, &expected).empty()) return false;
-        uint8_t header[LOCAL_HEADER_FIXED_LEN];
-        uint64_t headerLen = 0;
-        if (file.Read(e.headerOffset, header, sizeof header) != sizeof header) return false;
-        if (!ParseLocalHeader(header, sizeof header, &headerLen).empty()) return false;
-        if (e.headerOffset + headerLen != expected) return false;
-        checked = true;
-        unzGoToNextFile(zip);
     }
-    return true;
+    const auto firstFile =
+        std::find_if(entries.begin(), entries.end(), [](const ZipEntry& e) { return !e.isFolder; });
+    if (firstFile == entries.end()) return true;
+
+    // Where minizip finds the first file's data must be where its local header says.
+    unzGoToFirstFile(zip);
+    for (auto it = entries.begin(); it != firstFile; ++it) unzGoToNextFile(zip);
+    uint64_t expected = 0;
+    if (!MinizipDataOffset(zip, &expected).empty()) return false;
+    uint8_t header[LOCAL_HEADER_FIXED_LEN];
+    uint64_t headerLen = 0;
+    if (file.Read(firstFile->headerOffset, header, sizeof header) != sizeof header) return false;
+    if (!ParseLocalHeader(header, sizeof header, &headerLen).empty()) return false;
+    return firstFile->headerOffset + headerLen == expected;
 }
 
 // The slow way: minizip reads every local header itself.
