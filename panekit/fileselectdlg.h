@@ -52,9 +52,6 @@ class FileSelectDialog : public std::enable_shared_from_this<FileSelectDialog> {
     bool Exists = false;
     bool Selected = false;
 
-    // The folder being listed.
-    std::string CurrentPath() const { return currPath; }
-
   private:
     friend std::shared_ptr<FileSelectDialog> CreateFileSelectDialog(
         const std::string& title, const std::string& fileMasks, const std::string& initPath,

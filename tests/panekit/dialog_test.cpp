@@ -199,13 +199,25 @@ TEST_P(DialogAnswerTest, EnterChoosesTheFocusedButton) {
     EXPECT_EQ(WindowManager().getWindowList(), ControlList{mainWindow});
 }
 
+// Named by the captions and the default button, such as "YesNo_default2".
+std::string caseName(const EnterCase& c) {
+    std::string name;
+    for (const auto& caption : c.captions) name += caption;
+    return (name.empty() ? "None" : name) + "_default" + std::to_string(c.defaultButton);
+}
+void PrintTo(const EnterCase& c, std::ostream* os) { *os << caseName(c); }
+std::string enterCaseName(const ::testing::TestParamInfo<EnterCase>& info) {
+    return caseName(info.param);
+}
+
 INSTANTIATE_TEST_SUITE_P(Defaults, DialogAnswerTest,
                          ::testing::Values(EnterCase{{}, 0, DialogButton1},
                                            EnterCase{{"Yes", "No"}, 1, DialogButton1},
                                            EnterCase{{"Yes", "No"}, 2, DialogButton2},
                                            EnterCase{{"Yes", "No"}, 3, DialogButton1},
                                            EnterCase{{"A", "B", "C"}, 3, DialogButton3},
-                                           EnterCase{{"A", "B", "C", "D"}, 0, DialogButton1}));
+                                           EnterCase{{"A", "B", "C", "D"}, 0, DialogButton1}),
+                         enterCaseName);
 
 TEST_F(DialogTest, TabMovesToTheNextButtonBeforeEnter) {
     testsupport::RunningLoop loop;
