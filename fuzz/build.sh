@@ -12,7 +12,7 @@ sources=(
     "$here/installer/package_unzip.cpp"
     "$here/installer/zip_reader.cpp"
     "$here/installer/entry_data.cpp"
-    "$here/installer/inflate_pipeline.cpp"
+    "$here/installer/extract_pipeline.cpp"
     "$here/installer/extract_tree.cpp"
     "$here/installer/file_io.cpp"
     "$here/installer/fs_error.cpp"

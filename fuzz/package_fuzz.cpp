@@ -18,8 +18,8 @@
 #include <set>
 #include <string>
 
+#include "installer/extract_pipeline.h"
 #include "installer/globals.h"
-#include "installer/inflate_pipeline.h"
 #include "installer/installer_ui.h"
 #include "installer/package.h"
 
@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QuietUi ui;
     std::string err = GetSourceFile(ui, box.package);
     if (err.empty()) {
-        InflatePipelineOptions options;
+        ExtractOptions options;
         if ((flags & 0x10) != 0) {
             options.memoryBudget = 4096;
             options.minRingBytes = 2048;

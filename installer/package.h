@@ -8,7 +8,7 @@
 
 #include "installer/installer_ui.h"
 
-struct InflatePipelineOptions;
+struct ExtractOptions;
 
 inline constexpr const char* TEMP_ZIP_FILE = "OrvantisTemp.zip";
 inline constexpr const char* TEMP_FOLDER = "OrvantisTemp";
@@ -27,7 +27,7 @@ std::string GetSourceFile(InstallerUi& ui, const std::string& str_PackagePath);
 // an error text, empty on success; on failure "OrvantisTemp.zip" stays for the recovery.
 std::string Unzip(InstallerUi& ui);
 // The same with the worker count and the memory bounds chosen (for tests and benchmarks).
-std::string Unzip(InstallerUi& ui, const InflatePipelineOptions& options);
+std::string Unzip(InstallerUi& ui, const ExtractOptions& options);
 
 // Parses the 13 trailer bytes: exactly EXE_FILE_INFO_LEN decimal digits. Returns an error
 // text naming str_Path when they are not.

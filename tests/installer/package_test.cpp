@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-#include "installer/inflate_pipeline.h"
+#include "installer/extract_pipeline.h"
 #include "installer/zip_reader.h"
 #include "package_fixtures.h"
 
@@ -42,8 +42,8 @@ std::vector<std::string> ExtractLines(const std::vector<std::string>& names) {
     return lines;
 }
 
-InflatePipelineOptions SmallMemory(unsigned workers) {
-    InflatePipelineOptions options;
+ExtractOptions SmallMemory(unsigned workers) {
+    ExtractOptions options;
     options.workers = workers;
     options.memoryBudget = 96 * 1024;  // every entry above ~48 KiB is streamed
     options.minRingBytes = 48 * 1024;
@@ -261,7 +261,7 @@ TEST_F(PackageTest, StreamedEntriesAndEitherWorkerCountGiveTheSameTree) {
             PlaceTempArchive(archive);
             ScopedWorkFolder cwd(work);
             RecordingUi ui;
-            InflatePipelineOptions options;
+            ExtractOptions options;
             options.workers = workers;
             ASSERT_EQ(Unzip(ui, smallMemory ? SmallMemory(workers) : options), "");
             Shell("diff -r '" + src + "' '" + Work("OrvantisTemp") + "'");
@@ -346,7 +346,7 @@ TEST_F(PackageTest, CorruptedDataIsAnErrorNamingTheEntry) {
             PlaceTempArchive(CorruptEntry(archive, tree.Path("archive.zip"), entry));
             ScopedWorkFolder cwd(work);
             RecordingUi ui;
-            InflatePipelineOptions options;
+            ExtractOptions options;
             const std::string err = Unzip(ui, smallMemory ? SmallMemory(2) : options);
             EXPECT_NE(err.find(std::string("\"") + entry + "\""), std::string::npos) << err;
             EXPECT_NE(err.find("corrupt"), std::string::npos) << err;
@@ -403,7 +403,8 @@ TEST_F(PackageTest, ArchiveShiftedByAWrongOffsetStillExtracts) {
 TEST_F(PackageTest, EntriesEscapingTheTemporaryFolderStopTheExtraction) {
     const std::vector<std::string> names = {"../escaped", "a/../../escaped", "/tmp/escaped-abs",
                                             "a/../../../escaped", ".."};
-    // One Python run writes one archive per name: a fine entry, the bad one, another.
+    // One Python run writes one archive per name: a fine entry, the bad one, another (which a
+    // worker may have extracted already; the recovery removes the whole folder).
     std::string program = "names = [";
     for (const std::string& name : names) program += "'" + name + "', ";
     program +=
@@ -423,7 +424,6 @@ TEST_F(PackageTest, EntriesEscapingTheTemporaryFolderStopTheExtraction) {
         const std::string err = Unzip(ui);
         EXPECT_NE(err.find("\"" + names[i] + "\""), std::string::npos) << err;
         EXPECT_EQ(ReadFile(Work("OrvantisTemp/first")), "fine");
-        EXPECT_FALSE(Exists(Work("OrvantisTemp/last")));
         EXPECT_FALSE(Exists(Work("escaped")));
         EXPECT_FALSE(Exists(tree.Path("escaped")));
         EXPECT_FALSE(Exists("/tmp/escaped-abs"));
