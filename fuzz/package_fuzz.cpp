@@ -57,6 +57,10 @@ struct Sandbox {
         std::ofstream(canary) << CANARY_TEXT;
         umask(022);
     }
+    ~Sandbox() {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
 };
 
 Sandbox& TheSandbox() {
