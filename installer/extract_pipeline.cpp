@@ -144,30 +144,35 @@ void ExtractPipeline::Work() {
     Job job;
     while (Claim(lock, worker, &job)) {
         lock.unlock();
-        const ZipEntry& entry = entries_[job.index];
         std::string error;
         try {
-            FileDescriptor out;
-            const std::string outPath = worker.tree.DisplayPath(job.rel);
-            if (job.region == nullptr) {
-                error = worker.tree.CreateFile(job.rel, entry.mode, &out);
-                if (!worker.streamer) worker.streamer.emplace();
-                if (error.empty())
-                    error = worker.streamer->Extract(source_, entry, out.Get(), outPath);
-            } else {
-                const uint8_t* data = nullptr;
-                error = worker.inflater.Inflate(source_, entry, job.region, &data);
-                if (error.empty()) error = worker.tree.CreateFile(job.rel, entry.mode, &out);
-                if (error.empty())
-                    error = WriteAll(out.Get(), data, entry.uncompressedSize, outPath);
-            }
-            if (error.empty()) error = out.Close(outPath);
+            error = ExtractFile(worker, job);
         } catch (const std::bad_alloc&) {
-            error = EntryError(entry, "out of memory");
+            error = EntryError(entries_[job.index], "out of memory");
         }
         lock.lock();
         Finish(job.index, std::move(error));
     }
+}
+
+std::string ExtractPipeline::ExtractFile(Worker& worker, const Job& job) {
+    const ZipEntry& entry = entries_[job.index];
+    const std::string outPath = worker.tree.DisplayPath(job.rel);
+    FileDescriptor out;
+    std::string error;
+    if (job.region == nullptr) {
+        if (!worker.streamer) worker.streamer.emplace();
+        error = worker.tree.CreateFile(job.rel, entry.mode, &out);
+        if (error.empty()) error = worker.streamer->Extract(source_, entry, out.Get(), outPath);
+    } else {
+        // Inflate first, so that a corrupt entry leaves no file behind.
+        const uint8_t* data = nullptr;
+        error = worker.inflater.Inflate(source_, entry, job.region, &data);
+        if (error.empty()) error = worker.tree.CreateFile(job.rel, entry.mode, &out);
+        if (error.empty()) error = WriteAll(out.Get(), data, entry.uncompressedSize, outPath);
+    }
+    if (error.empty()) error = out.Close(outPath);
+    return error;
 }
 
 void ExtractPipeline::Finish(size_t index, std::string error) {

@@ -58,6 +58,8 @@ class ExtractPipeline {
     class Worker;
 
     void Work();
+    // Inflates (or streams) one file entry and writes its file.
+    std::string ExtractFile(Worker& worker, const Job& job);
     // Takes the next file entry to extract, settling folder entries and unusable entries on
     // the way. Called locked; false when there is nothing left to do.
     bool Claim(std::unique_lock<std::mutex>& lock, Worker& worker, Job* job);
