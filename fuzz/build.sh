@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds the package reader's fuzz target with clang (libFuzzer, ASan, UBSan), outside the
 # CMake build, into $FUZZ_BUILD_DIR (default: build-fuzz beside the sources).
-# Run: build-fuzz/package_fuzz -max_total_time=600 -max_len=65536 fuzz/corpus-work fuzz/corpus
+# Run with absolute paths (the target works in a sandbox folder of its own); new units go
+# into the first folder, so keep fuzz/corpus second:
+#   mkdir -p /tmp/units && build-fuzz/package_fuzz -max_total_time=600 -max_len=8192 \
+#       /tmp/units "$PWD/fuzz/corpus"
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 out=${FUZZ_BUILD_DIR:-$here/build-fuzz}
