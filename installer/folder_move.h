@@ -24,8 +24,8 @@ std::string MoveFolder(const std::string& source, const std::string& dest,
 std::string CopyFolder(const std::string& source, const std::string& dest,
                        const MoveProgressFunc& pbf, const std::vector<std::string>& sli_Except);
 
-// Byte copy of one file; dest gets the permission bits of source. Fails only when source
-// cannot be opened or dest cannot be created.
+// Byte copy of one file; dest gets the permission bits of source. Fails when source cannot
+// be opened, dest cannot be created, or the bytes cannot be read or written.
 std::string CopyFile(const std::string& source, const std::string& dest);
 
 // Creates this one folder (0755 before the creation mask) when nothing exists at the path.
