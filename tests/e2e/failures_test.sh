@@ -54,7 +54,8 @@ echo mine >/usr/local/keep/mine.txt
 start_installer corrupt /usr/local/setup /usr/local/setup/corrupt
 keys Tab
 type_destination /usr/local/keep
-keys Tab Tab Enter
+keys Tab Tab
+main_enter
 expect_error "[ERROR]"
 wait_for "the temporary files to go" no_temp_files /usr/local/setup
 [[ $(cat /usr/local/keep/mine.txt 2>/dev/null) == mine ]] || fail "the existing destination lost its files"
@@ -68,14 +69,16 @@ echo "not a folder" >/usr/local/afile
 start_installer destinations /usr/local/setup $good
 keys Tab
 type_destination /usr/local/other/Orvantis
-keys Tab Tab Enter
+keys Tab Tab
+main_enter
 expect_error "[ERROR]"
 wait_for "the temporary files to go" no_temp_files /usr/local/setup
 [[ ! -e /usr/local/other/Orvantis ]] || fail "the destination on the other file system is still there"
 # Focus is on OK: Tab to Cancel, the Destination Folder button, the edit field.
 keys Tab Tab Tab
 type_destination /usr/local/afile/Orvantis
-keys Tab Tab Enter
+keys Tab Tab
+main_enter
 expect_error "[ERROR]"
 wait_for "the temporary files to go" no_temp_files /usr/local/setup
 [[ $(cat /usr/local/afile) == "not a folder" ]] || fail "the regular file changed"

@@ -119,16 +119,31 @@ not_shows() { ! shows "$1"; }
 wait_screen() { wait_for "\"$1\" on the screen" shows "$1"; }
 wait_gone() { wait_for "\"$1\" to go" not_shows "$1"; }
 
+# A button shown pressed ignores Enter until its press is over, so a key sent right after
+# the previous press of the same button would be lost. Before Enter on the main window's
+# OK or Cancel, wait until both are drawn up again: their captions on row 20 (a pressed
+# face is drawn one row lower).
+main_buttons_up() { screen | sed -n 20p | grep -qE '^\|\s+OK\s+Cancel\s+\|$'; }
+main_enter() {
+    wait_for "OK and Cancel to be drawn up" main_buttons_up
+    keys Enter
+}
+
 # Focus order of the main window from the Destination Folder button: edit field, log, OK,
 # Cancel. The focus starts on the Destination Folder button.
-press_ok() { keys Tab Tab Tab Enter; }
+press_ok() {
+    keys Tab Tab Tab
+    main_enter
+}
 press_cancel_yes() {
-    keys Tab Tab Tab Tab Enter
+    keys Tab Tab Tab Tab
+    main_enter
     answer_quit_yes
 }
 # After a run the focus is back on OK, the button that started it.
 press_cancel_yes_after_run() {
-    keys Tab Enter
+    keys Tab
+    main_enter
     answer_quit_yes
 }
 # The quit question's default is "No": Tab moves to "Yes".

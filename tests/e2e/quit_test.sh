@@ -10,13 +10,14 @@ mkdir -p /usr/local/setup
 make_package "$product" /usr/local/setup/orvantis-installer
 
 start_installer quit-question /usr/local/setup /usr/local/setup/orvantis-installer
-keys Tab Tab Tab Tab Enter
+keys Tab Tab Tab Tab
+main_enter
 wait_screen "Are you sure you want to quit  Orvan"
 keys Enter
 wait_gone "Are you sure you want to quit"
 [[ ! -e $state/rc ]] || fail "Enter on the quit question ended the installer"
 # Still running and the focus back on Cancel: ask again and answer Yes.
-keys Enter
+main_enter
 answer_quit_yes
 wait_ended 0
 
