@@ -38,6 +38,7 @@ printf 'abcdefghijklm\n' | dd of=/usr/local/setup/bad-trailer bs=1 seek=$(($(sta
 start_installer bad-trailer /usr/local/setup /usr/local/setup/bad-trailer
 press_ok
 expect_error "[ERROR]"
+progress_within 1 1
 wait_for "the temporary files to go" no_temp_files /usr/local/setup
 [[ ! -e /usr/local/Orvantis ]] || fail "the destination folder the run created is still there"
 press_cancel_yes_after_run
@@ -57,6 +58,7 @@ type_destination /usr/local/keep
 keys Tab Tab
 main_enter
 expect_error "[ERROR]"
+progress_within 10 64
 wait_for "the temporary files to go" no_temp_files /usr/local/setup
 [[ $(cat /usr/local/keep/mine.txt 2>/dev/null) == mine ]] || fail "the existing destination lost its files"
 press_cancel_yes_after_run
@@ -72,6 +74,7 @@ type_destination /usr/local/other/Orvantis
 keys Tab Tab
 main_enter
 expect_error "[ERROR]"
+progress_within 65 65
 wait_for "the temporary files to go" no_temp_files /usr/local/setup
 [[ ! -e /usr/local/other/Orvantis ]] || fail "the destination on the other file system is still there"
 # Focus is on OK: Tab to Cancel, the Destination Folder button, the edit field.
@@ -80,6 +83,7 @@ type_destination /usr/local/afile/Orvantis
 keys Tab Tab
 main_enter
 expect_error "[ERROR]"
+progress_within 65 65
 wait_for "the temporary files to go" no_temp_files /usr/local/setup
 [[ $(cat /usr/local/afile) == "not a folder" ]] || fail "the regular file changed"
 press_cancel_yes_after_run
@@ -92,6 +96,7 @@ rm -rf /usr/local/Orvantis
 start_installer full-disk /usr/local/small $good
 press_ok
 expect_error "[ERROR]"
+progress_within 1 10
 wait_for "the temporary files to go" no_temp_files /usr/local/small
 [[ ! -e /usr/local/Orvantis ]] || fail "the destination folder the run created is still there"
 press_cancel_yes_after_run

@@ -129,6 +129,15 @@ main_enter() {
     keys Enter
 }
 
+# progress_within LOW HIGH: the main window's progress bar (its "N%" title on row 9)
+# shows a value from LOW to HIGH.
+progress_within() {
+    local value
+    value=$(screen | sed -n 9p | grep -oE '[0-9]+%' | tr -d %)
+    [[ -n $value ]] && ((value >= $1 && value <= $2)) ||
+        fail "the progress bar shows ${value:-nothing}%, expected $1 to $2"
+}
+
 # Focus order of the main window from the Destination Folder button: edit field, log, OK,
 # Cancel. The focus starts on the Destination Folder button.
 press_ok() {

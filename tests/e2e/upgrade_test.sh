@@ -68,6 +68,8 @@ wait_screen "Cannot downgrade to previous version"
 keys Enter
 # The box is gone: the whole log line shows.
 wait_screen "[WARNING]Cannot downgrade to previous versions."
+# Extraction had finished when the versions were compared.
+progress_within 65 65
 wait_for "the temporary files to go" test ! -e /usr/local/setup/OrvantisTemp -a ! -e /usr/local/setup/OrvantisTemp.zip
 (cd $dst && find . -printf '%m %s %p\n' | sort) >"$work/all.after"
 diff "$work/all.before" "$work/all.after" >/dev/null || fail "a refused downgrade changed the installation"
