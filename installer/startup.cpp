@@ -82,11 +82,15 @@ void UiRedraw() {
     for (;;) {
         std::this_thread::sleep_until(next);
         next += kPeriod;
-        if (bl_UiRedraw.load(std::memory_order_relaxed)) {
-            panekit::PutEvent(panekit::BareEvent(panekit::EventRedraw));
-            bl_UiRedraw.store(false, std::memory_order_relaxed);
-        }
+        UiRedrawTick();
     }
+}
+
+bool UiRedrawTick() {
+    if (!bl_UiRedraw.load(std::memory_order_relaxed)) return false;
+    panekit::PutEvent(panekit::BareEvent(panekit::EventRedraw));
+    bl_UiRedraw.store(false, std::memory_order_relaxed);
+    return true;
 }
 
 void UseUtf8CharacterType() {

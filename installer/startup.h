@@ -18,6 +18,9 @@ bool IsRootIdOutput(const std::string& str_Output);
 // The redraw ticker: every 200 ms turns a raised bl_UiRedraw into one posted
 // EventRedraw. Never returns.
 [[noreturn]] void UiRedraw();
+// One tick of the ticker: when bl_UiRedraw is raised, posts one EventRedraw and lowers
+// the flag. True when it posted.
+bool UiRedrawTick();
 
 // Gives the process a UTF-8 character type, so character widths are measured right:
 // the user's locale when it is UTF-8, otherwise C.UTF-8 (or en_US.UTF-8 where the host
