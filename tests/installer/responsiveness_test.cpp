@@ -113,7 +113,9 @@ TEST_F(ResponsivenessTest, LogLinesWaitForTheTick) {
 // lines keep arriving. The screen is redrawn per posted event, not per line.
 TEST_F(ResponsivenessTest, KeyIsHandledWhileLinesArrive) {
     ASSERT_TRUE(panekit::ActivateControl(installer->p_View, installer->p_LogBox));
-    installer->PutLog(LogLine(0));
+    // More lines than rows, so that Arrow Up has somewhere to go whenever it comes.
+    constexpr int kFirstLines = 20;
+    for (int i = 0; i < kFirstLines; ++i) installer->PutLog(LogLine(i));
 
     std::atomic<bool> stop{false};
     std::atomic<int> redrawsPosted{0};
@@ -123,31 +125,31 @@ TEST_F(ResponsivenessTest, KeyIsHandledWhileLinesArrive) {
             if (UiRedrawTick()) ++redrawsPosted;
         }
     });
-    std::atomic<int> logged{1};
+
+    const auto& log = *installer->p_LogBox;
+    int logged = kFirstLines;
+    bool handled = false;
+    // The run-like task is the only one that adds lines, so between two of its lines the
+    // count holds still: right after its own line the newest line is selected, unless the
+    // key moved the selection up. It logs until it sees that, or gives up after a while.
     std::thread run([&] {
-        // Bounded, so that a key never handled cannot make the log grow without end.
-        for (int i = 1; !stop && i < 500000; ++i) {
-            installer->PutLog(LogLine(i));
-            ++logged;
-            std::this_thread::yield();
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!handled && std::chrono::steady_clock::now() < giveUp) {
+            installer->PutLog(LogLine(logged++));
+            handled = log.SelectedItem() == log.ItemCount() - 2;
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
     });
-
     terminal().PushKey(panekit::KeyArrowUp);
-    const auto& log = *installer->p_LogBox;
-    // The count is read first: while the newest line is selected the selection can
-    // never lie below a count read earlier minus one.
-    const bool handled = testsupport::WaitUntil([&] {
-        const auto count = log.ItemCount();
-        return log.SelectedItem() < count - 1;
-    });
-    stop = true;
     run.join();
+    // A few more lines: the selection keeps its distance from the end.
+    for (int i = 0; i < 10; ++i) installer->PutLog(LogLine(logged++));
+    stop = true;
     ticker.join();
 
-    ASSERT_TRUE(handled) << "Arrow Up was not handled while lines arrived";
+    ASSERT_TRUE(handled) << "Arrow Up was not handled while " << logged << " lines arrived";
     EXPECT_EQ(log.SelectedItem(), log.ItemCount() - 2);
-    EXPECT_EQ(log.ItemCount(), logged.load());
+    EXPECT_EQ(log.ItemCount(), logged);
 
     const int events = redrawsPosted + 1;  // the redraws and the key
     EXPECT_LE(terminal().FlushCount(), startFlushes + events * kFlushesPerEventAtMost)
