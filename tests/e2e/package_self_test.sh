@@ -33,8 +33,11 @@ run() {  # folder, then how to start the package
 # 1. From another folder by an absolute path: /proc/self/exe.
 run "$work/run-proc" "$work/package"
 
-# 2. With /proc hidden: the start path, relative to the working folder.
-if [[ $(id -u) -eq 0 ]] && unshare --mount --propagation private true 2>/dev/null; then
+# 2. With /proc hidden: the start path, relative to the working folder. Not under the
+# address sanitizer: its leak checker needs /proc, and its options are read from there too.
+if grep -qa __asan_init "$tests"; then
+    echo "note: a sanitized build; the /proc-less start is tried in the normal build"
+elif [[ $(id -u) -eq 0 ]] && unshare --mount --propagation private true 2>/dev/null; then
     mkdir -p "$work/run-noproc"
     cp "$work/package" "$work/run-noproc/package"
     unshare --mount --propagation private bash -c '
