@@ -87,9 +87,10 @@ void UiRedraw() {
 }
 
 bool UiRedrawTick() {
-    if (!bl_UiRedraw.load(std::memory_order_relaxed)) return false;
+    // Lowered in the same step as it is read, before the redraw is posted: a raise that
+    // comes after this point asks for the next tick's redraw instead of being lost.
+    if (!bl_UiRedraw.exchange(false, std::memory_order_relaxed)) return false;
     panekit::PutEvent(panekit::BareEvent(panekit::EventRedraw));
-    bl_UiRedraw.store(false, std::memory_order_relaxed);
     return true;
 }
 
