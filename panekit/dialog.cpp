@@ -47,7 +47,7 @@ ConfirmationDialogPtr CreateConfirmationDialog(const std::string& title,
     {
         ScopedUpdate update(WindowManager());
         dlg->buildContents(question, buttonCaptions(buttons), defaultButton);
-        dlg->self = dlg;
+        dlg->ending.Hold(dlg);
     }
     if (redraw != nullptr) redraw->store(true, std::memory_order_relaxed);
     return dlg;
@@ -89,21 +89,7 @@ void ConfirmationDialog::buildContents(const std::string& question,
     });
 }
 
-void ConfirmationDialog::OnClose(std::function<void()> fn) {
-    std::function<void()> callNow;
-    {
-        ScopedUpdate update(WindowManager());
-        if (!finished) {
-            onClose = std::move(fn);
-        } else if (!closeCallbackCalled && fn) {
-            // The dialog ended before anyone listened: the new callback still hears of it,
-            // so a caller that installs it right after creation never misses the answer.
-            closeCallbackCalled = true;
-            callNow = std::move(fn);
-        }
-    }
-    if (callNow) callNow();
-}
+void ConfirmationDialog::OnClose(std::function<void()> fn) { ending.Listen(std::move(fn)); }
 
 std::int64_t ConfirmationDialog::Result() const { return result.load(); }
 
@@ -113,7 +99,7 @@ void ConfirmationDialog::answer(std::int64_t button) {
     // The window's close handler sees the notice of this removal and agrees at once,
     // because the result is set.
     WindowManager().DestroyWindow(View);
-    finish();
+    ending.End();
 }
 
 bool ConfirmationDialog::closeRequested(const Event& ev) {
@@ -121,23 +107,8 @@ bool ConfirmationDialog::closeRequested(const Event& ev) {
     if (!result.compare_exchange_strong(expected, DialogClosed)) return true;
     // X = 1: the composer removes the window itself once we agree.
     if (ev.X != 1) WindowManager().DestroyWindow(View);
-    finish();
+    ending.End();
     return true;
-}
-
-void ConfirmationDialog::finish() {
-    std::function<void()> callback;
-    std::shared_ptr<ConfirmationDialog> keep;
-    {
-        ScopedUpdate update(WindowManager());
-        finished = true;
-        // Not kept once called: a callback that holds the dialog would keep it for good.
-        callback = std::move(onClose);
-        onClose = nullptr;
-        closeCallbackCalled = static_cast<bool>(callback);
-        keep = std::move(self);
-    }
-    if (callback) callback();
 }
 
 }  // namespace panekit

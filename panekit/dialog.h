@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "panekit/consts.h"
+#include "panekit/dialog_ending.h"
 
 namespace panekit {
 
@@ -52,16 +53,11 @@ class ConfirmationDialog : public std::enable_shared_from_this<ConfirmationDialo
                        int defaultButton);
     void answer(std::int64_t button);
     bool closeRequested(const Event& ev);
-    // Calls onClose and lets the dialog go once its window is gone.
-    void finish();
 
     std::atomic<std::int64_t> result{DialogAlive};
-    // Guarded by the composer's update lock.
-    std::function<void()> onClose;
-    bool finished = false;
-    bool closeCallbackCalled = false;
-    // Keeps the dialog alive while its window is up; released when it ends.
-    std::shared_ptr<ConfirmationDialog> self;
+    // The close callback, and the reference that keeps the dialog alive while its window
+    // is up.
+    DialogEnding ending;
 };
 
 using ConfirmationDialogPtr = std::shared_ptr<ConfirmationDialog>;

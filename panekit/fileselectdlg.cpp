@@ -62,7 +62,7 @@ FileSelectDialogPtr CreateFileSelectDialog(const std::string& title, const std::
     dlg->populateFiles();  // an unreadable folder simply lists ".." only
     dlg->selectFirst();
     ActivateControl(dlg->View, dlg->listBox);
-    dlg->self = dlg;
+    dlg->ending.Hold(dlg);
     return dlg;
 }
 
@@ -124,21 +124,7 @@ void FileSelectDialog::installHandlers() {
     });
 }
 
-void FileSelectDialog::OnClose(std::function<void()> fn) {
-    std::function<void()> callNow;
-    {
-        ScopedUpdate update(WindowManager());
-        if (!finished) {
-            onClose = std::move(fn);
-        } else if (!closeCallbackCalled && fn) {
-            // The dialog ended before anyone listened: the new callback still hears of it,
-            // so a caller that installs it right after creation never misses the answer.
-            closeCallbackCalled = true;
-            callNow = std::move(fn);
-        }
-    }
-    if (callNow) callNow();
-}
+void FileSelectDialog::OnClose(std::function<void()> fn) { ending.Listen(std::move(fn)); }
 
 // Listing.
 
@@ -204,7 +190,7 @@ void FileSelectDialog::cancelClicked() {
         ScopedUpdate update(WindowManager());
         Selected = false;
     }
-    finish();
+    ending.End();
 }
 
 void FileSelectDialog::selectClicked() {
@@ -219,30 +205,15 @@ void FileSelectDialog::selectClicked() {
         FilePath = std::move(path);
         Exists = exists;
     }
-    finish();
+    ending.End();
 }
 
 bool FileSelectDialog::closeRequested(const Event& ev) {
     if (!markEnded(DialogClosed)) return true;
     // X = 1: the composer removes the window itself once we agree.
     if (ev.X != 1) WindowManager().DestroyWindow(View);
-    finish();
+    ending.End();
     return true;
-}
-
-void FileSelectDialog::finish() {
-    std::function<void()> callback;
-    std::shared_ptr<FileSelectDialog> keep;
-    {
-        ScopedUpdate update(WindowManager());
-        finished = true;
-        // Not kept once called: a callback that holds the dialog would keep it for good.
-        callback = std::move(onClose);
-        onClose = nullptr;
-        closeCallbackCalled = static_cast<bool>(callback);
-        keep = std::move(self);
-    }
-    if (callback) callback();
 }
 
 // Handlers of the controls.

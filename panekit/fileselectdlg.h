@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "panekit/consts.h"
+#include "panekit/dialog_ending.h"
 
 namespace panekit {
 
@@ -82,18 +83,12 @@ class FileSelectDialog : public std::enable_shared_from_this<FileSelectDialog> {
     bool listKeyPressed(KeyCode key);
     // Leaves DialogAlive; false when the dialog had already ended.
     bool markEnded(std::int64_t outcome);
-    // Calls onClose and lets the dialog go once its window is gone.
-    void finish();
 
     std::vector<std::string> fileMasks;
     std::string currPath;
     bool mustExist = false;
     bool selectDir = false;
     std::atomic<std::int64_t> result{DialogAlive};
-    // Guarded by the composer's update lock, like the outcome fields.
-    std::function<void()> onClose;
-    bool finished = false;
-    bool closeCallbackCalled = false;
 
     std::shared_ptr<ListBox> listBox;
     std::shared_ptr<EditField> edFile;
@@ -101,8 +96,9 @@ class FileSelectDialog : public std::enable_shared_from_this<FileSelectDialog> {
     std::shared_ptr<Button> btnSelect;
     std::shared_ptr<Button> btnOpen;
     std::shared_ptr<Button> btnCancel;
-    // Keeps the dialog alive while its window is up; released when it ends.
-    std::shared_ptr<FileSelectDialog> self;
+    // The close callback, and the reference that keeps the dialog alive while its window
+    // is up.
+    DialogEnding ending;
 };
 
 using FileSelectDialogPtr = std::shared_ptr<FileSelectDialog>;
