@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Failed runs, driven by keys in tmux in a sandbox. Each shows its error box, logs
-# "[ERROR]...", removes the temporary files and leaves the window ready for another try
-# (Cancel answers again):
+# Failed runs, driven by keys in tmux in a sandbox. Each shows its error box with the
+# failing step's whole error text, logs "[ERROR]" and that text, removes the temporary files
+# and leaves the window ready for another try (Cancel answers again):
 #  - a package with a bad trailer (the destination folder the run created is removed);
 #  - a corrupt archive (a destination folder that existed before stays, with its files);
 #  - a destination on another file system, then one below a regular file, in one session;
@@ -23,13 +23,44 @@ make_package "$test_product" $good
 # type_destination PATH: the focus is on the edit field; replace its text.
 type_destination() { keys C-r; keys -l "$1"; }
 no_temp_files() { [[ ! -e $1/OrvantisTemp && ! -e $1/OrvantisTemp.zip ]]; }
-# expect_error TEXT: an error box and its log line.
+box_reads_one_of() {
+    local text
+    for text; do box_reads "$text" && return 0; done
+    return 1
+}
+# expect_error TEXT...: an error box showing one of the texts, whole, and after OK its log
+# line, "[ERROR]" and the same text.
 expect_error() {
     wait_screen " Error "
-    wait_screen "[ERROR]"
-    shows "$1" || fail "the error does not mention \"$1\""
+    wait_for "the error box to read \"$1\"" box_reads_one_of "$@" ||
+        echo "--- the error box reads \"$(box_text)\""
+    local shown
+    shown=$(box_text)
     keys Enter
     wait_gone " Error "
+    wait_for "the log line \"[ERROR]$shown\"" log_has_line "[ERROR]$shown"
+}
+
+# damage_stored_data PACKAGE ENTRY: overwrites 256 bytes in the middle of the first deflate
+# block of ENTRY, which must be a stored block (as zlib makes for random bytes): the entry
+# still inflates, to the wrong bytes, so its CRC-32 cannot match.
+damage_stored_data() {
+    python3 - "$1" "$2" <<'PYTHON'
+import io, struct, sys, zipfile
+path, name = sys.argv[1], sys.argv[2]
+data = bytearray(open(path, 'rb').read())
+start = int(data[-14:-1])
+info = zipfile.ZipFile(io.BytesIO(bytes(data[start:-14]))).getinfo(name)
+header = start + info.header_offset
+name_len, extra_len = struct.unpack('<HH', data[header + 26:header + 30])
+block = header + 30 + name_len + extra_len
+length, check = struct.unpack('<HH', data[block + 1:block + 5])
+if info.compress_type != zipfile.ZIP_DEFLATED or data[block] & 6 or length ^ check != 0xFFFF or length < 1024:
+    sys.exit('the first deflate block of %s is not a stored block' % name)
+middle = block + 5 + length // 2 - 128
+data[middle:middle + 256] = b'Z' * 256
+open(path, 'wb').write(data)
+PYTHON
 }
 
 # ---- Bad trailer ------------------------------------------------------------------------
@@ -37,7 +68,7 @@ cp $good /usr/local/setup/bad-trailer
 printf 'abcdefghijklm\n' | dd of=/usr/local/setup/bad-trailer bs=1 seek=$(($(stat -c %s $good) - 14)) conv=notrunc status=none
 start_installer bad-trailer /usr/local/setup /usr/local/setup/bad-trailer
 press_ok
-expect_error "[ERROR]"
+expect_error '/proc/self/exe: the package trailer "abcdefghijklm" is not 13 decimal digits (not an installer package?)'
 progress_within 1 1
 wait_for "the temporary files to go" no_temp_files /usr/local/setup
 [[ ! -e /usr/local/Orvantis ]] || fail "the destination folder the run created is still there"
@@ -46,10 +77,7 @@ wait_ended 0
 
 # ---- Corrupt archive, into a folder that existed before ---------------------------------
 cp $good /usr/local/setup/corrupt
-offset=$(tail -c 14 $good | head -c 13 | sed 's/^0*//')
-size=$(stat -c %s $good)
-middle=$(( (offset + size) / 2 ))
-head -c 256 /dev/zero | tr '\0' 'Z' | dd of=/usr/local/setup/corrupt bs=1 seek=$middle conv=notrunc status=none
+damage_stored_data /usr/local/setup/corrupt lib/bulk.bin || fail "the corrupt package could not be made"
 mkdir -p /usr/local/keep
 echo mine >/usr/local/keep/mine.txt
 start_installer corrupt /usr/local/setup /usr/local/setup/corrupt
@@ -57,7 +85,7 @@ keys Tab
 type_destination /usr/local/keep
 keys Tab Tab
 main_enter
-expect_error "[ERROR]"
+expect_error 'entry "lib/bulk.bin": CRC-32 mismatch, the data is corrupt'
 progress_within 10 64
 wait_for "the temporary files to go" no_temp_files /usr/local/setup
 [[ $(cat /usr/local/keep/mine.txt 2>/dev/null) == mine ]] || fail "the existing destination lost its files"
@@ -65,15 +93,25 @@ press_cancel_yes_after_run
 wait_ended 0
 
 # ---- Another file system, then below a regular file -------------------------------------
+# A package of one file in one folder (zipped by hand: orvantis-pack wants a whole product),
+# so that the rename that fails is known: the folder is made on the other file system, the
+# file cannot follow.
+mkdir -p "$work/one-file/data"
+echo only >"$work/one-file/data/only.txt"
+(cd "$work/one-file" && zip -q -X -r ../one-file.zip .)
+cp "$installer_bin" /usr/local/setup/one-file
+image_size=$(stat -c %s /usr/local/setup/one-file)
+cat "$work/one-file.zip" >>/usr/local/setup/one-file
+printf '%013d\n' "$image_size" >>/usr/local/setup/one-file
 mkdir -p /usr/local/other
 mount -t tmpfs -o size=16m tmpfs /usr/local/other
 echo "not a folder" >/usr/local/afile
-start_installer destinations /usr/local/setup $good
+start_installer destinations /usr/local/setup /usr/local/setup/one-file
 keys Tab
 type_destination /usr/local/other/Orvantis
 keys Tab Tab
 main_enter
-expect_error "[ERROR]"
+expect_error "rename OrvantisTemp/data/only.txt /usr/local/other/Orvantis/data/only.txt: Invalid cross-device link"
 progress_within 65 65
 wait_for "the temporary files to go" no_temp_files /usr/local/setup
 [[ ! -e /usr/local/other/Orvantis ]] || fail "the destination on the other file system is still there"
@@ -82,7 +120,8 @@ keys Tab Tab Tab
 type_destination /usr/local/afile/Orvantis
 keys Tab Tab
 main_enter
-expect_error "[ERROR]"
+# Below a file, "sqlite/Orvantis.db" cannot be examined: the run takes it for an upgrade.
+expect_error "mkdir /usr/local/afile: Not a directory"
 progress_within 65 65
 wait_for "the temporary files to go" no_temp_files /usr/local/setup
 [[ $(cat /usr/local/afile) == "not a folder" ]] || fail "the regular file changed"
@@ -95,7 +134,9 @@ mount -t tmpfs -o size=16k tmpfs /usr/local/small
 rm -rf /usr/local/Orvantis
 start_installer full-disk /usr/local/small $good
 press_ok
-expect_error "[ERROR]"
+# Where the kernel copies between file systems, the copy itself meets the full disk.
+expect_error "write OrvantisTemp.zip: No space left on device" \
+    "copy /proc/self/exe OrvantisTemp.zip: No space left on device"
 progress_within 1 10
 wait_for "the temporary files to go" no_temp_files /usr/local/small
 [[ ! -e /usr/local/Orvantis ]] || fail "the destination folder the run created is still there"

@@ -88,7 +88,7 @@ start_installer() {
         echo "stty -a >'$state/stty.before'"
         printf '%q\n' "$package"
         echo "echo \$? >'$state/rc.tmp'; mv '$state/rc.tmp' '$state/rc'"
-        echo "stty -a >'$state/stty.after'"
+        echo "stty -a >'$state/stty.tmp'; mv '$state/stty.tmp' '$state/stty.after'"
         echo "echo 'INSTALLER-ENDED'"
         echo 'exec sleep 3600'
     } >"$state/drive.sh"
@@ -129,6 +129,18 @@ main_enter() {
     keys Enter
 }
 
+# box_text: the text of the question, error or warning box on the 80 x 24 screen, which
+# wraps it after every 36 characters and cuts it after five rows: columns 31 to 66 of rows 7
+# to 11, joined, trailing blanks dropped.
+box_text() { screen | sed -n 7,11p | cut -c31-66 | tr -d '\n' | sed 's/ *$//'; }
+box_reads() { [[ $(box_text) == "$1" ]]; }
+# log_has_line TEXT: a line of the log reads TEXT, as far as the log's 75 columns show it.
+log_has_line() {
+    local want=${1:0:75}
+    want=${want%"${want##*[! ]}"}
+    screen | sed -n 11,17p | cut -c2-76 | sed 's/ *$//' | grep -qxF -- "$want"
+}
+
 # progress_within LOW HIGH: the main window's progress bar (its "N%" title on row 9)
 # shows a value from LOW to HIGH.
 progress_within() {
@@ -167,8 +179,8 @@ wait_ended() {
     local rc
     rc=$(cat "$state/rc")
     [[ $rc == "$1" ]] || fail "exit status $rc, expected $1"
-    wait_for "the shell after the installer" test -e "$state/stty.after" || return 0
-    sleep 0.2
+    # stty writes to a file of another name, renamed when it is complete.
+    wait_for "the terminal modes after the installer" test -e "$state/stty.after" || return 0
     # The size is no mode: a test may resize the pane.
     sed -i 's/rows [0-9]*; columns [0-9]*;//' "$state/stty.before" "$state/stty.after"
     diff -u "$state/stty.before" "$state/stty.after" >/dev/null ||

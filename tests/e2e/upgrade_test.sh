@@ -64,10 +64,11 @@ seed_installation 9.9.9
 (cd $dst && find . -printf '%m %s %p\n' | sort) >"$work/all.before"
 start_installer downgrade /usr/local/setup /usr/local/setup/orvantis-installer
 press_ok
-wait_screen "Cannot downgrade to previous version"
+wait_screen " Warning "
+wait_for "the warning box to read the whole warning" box_reads "Cannot downgrade to previous versions."
 keys Enter
 # The box is gone: the whole log line shows.
-wait_screen "[WARNING]Cannot downgrade to previous versions."
+wait_for "the warning's log line" log_has_line "[WARNING]Cannot downgrade to previous versions."
 # Extraction had finished when the versions were compared.
 progress_within 65 65
 wait_for "the temporary files to go" test ! -e /usr/local/setup/OrvantisTemp -a ! -e /usr/local/setup/OrvantisTemp.zip
