@@ -5,6 +5,11 @@
 # into the first folder, so keep fuzz/corpus second:
 #   mkdir -p /tmp/units && build-fuzz/package_fuzz -max_total_time=600 -max_len=8192 \
 #       /tmp/units "$PWD/fuzz/corpus"
+# The target makes every mount read-only but its sandbox, the first corpus folder and the
+# artifact folder, in a mount namespace of its own: it needs root or user namespaces. Other
+# folders it may write (-jobs logs, -merge control files in $TMPDIR) go in
+# PACKAGE_FUZZ_WRITABLE, colon-separated. The normal build replays fuzz/corpus through the
+# same target as the CTest test fuzz.package_corpus (fuzz/replay_main.cpp).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 out=${FUZZ_BUILD_DIR:-$here/build-fuzz}
