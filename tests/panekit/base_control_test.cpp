@@ -326,10 +326,17 @@ TEST(BaseControlTest, DestroyRemovesAndResetsTheParentsMinimum) {
 
 TEST(BaseControlTest, ChildrenReturnsACopy) {
     auto box = Box(5, 1, Horizontal, 0, 0);
-    Leaf(box, 1, 1, 0);
-    ControlList copy = box->Children();
-    copy.clear();
-    EXPECT_EQ(box->Children().size(), 1u);
+    const auto first = Leaf(box, 1, 1, 0);
+    // Bound by reference: were the live list handed out, this would be the control's own.
+    auto&& list = box->Children();
+    const auto stranger = NewBaseControl();
+    list.clear();
+    list.push_back(stranger);
+    EXPECT_EQ(box->Children(), ControlList{first});
+    // A child added later does not show up in a list handed out before.
+    const auto second = Leaf(box, 1, 1, 0);
+    EXPECT_EQ(list, ControlList{stranger});
+    EXPECT_EQ(box->Children(), (ControlList{first, second}));
 }
 
 // A control whose content has been scrolled, as a scrolling frame does.

@@ -1,6 +1,7 @@
 // The main loop on the memory terminal: posted and typed events, quitting, the pause
 // flag, terminal resizes and the routing of layout requests.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -304,17 +305,30 @@ TEST(MainLoopStart, FailingTerminalStillLeavesAnEmptyComposer) {
     EXPECT_EQ(WindowManager().windowBorder, BorderAuto);
 }
 
+// Says on standard error when it is given back, so that the order can be seen.
+class AnnouncingTerminal : public MemoryTerminal {
+  public:
+    using MemoryTerminal::MemoryTerminal;
+    void Close() override {
+        MemoryTerminal::Close();
+        static const char line[] = "terminal given back\n";
+        ssize_t ignored = write(STDERR_FILENO, line, sizeof line - 1);
+        (void)ignored;
+    }
+};
+
 TEST(MainLoopDeathTest, TerminalErrorEndsTheProgramAfterGivingTheTerminalBack) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            auto terminal = std::make_shared<MemoryTerminal>(10, 3);
+            auto terminal = std::make_shared<AnnouncingTerminal>(10, 3);
             term::InstallTerminal(terminal);
             InitLibrary();
             terminal->PushError("input/output error");
             MainLoop(nullptr);
         },
-        ::testing::ExitedWithCode(1), "input/output error");
+        ::testing::ExitedWithCode(1),
+        "terminal given back\nterminal error: input/output error\n$");
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 #include "panekit/theme.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <latch>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -344,14 +348,25 @@ TEST_F(ThemeTest, ThemePathIsEmptyByDefault) {
     EXPECT_EQ(ThemePath(), "");
 }
 
+// Four tasks start their lookups together while the parent theme "middle" is not loaded
+// yet: every lookup sees its values, and its file is opened once. inotify counts the opens;
+// it merges an event into an identical one just before it, so the closes are watched too:
+// a file read under the registry's lock is opened and closed in turn.
 TEST_F(ThemeTest, ConcurrentLookupsLoadEachParentOnce) {
     writeTheme("child", "parent = middle\n");
     writeTheme("middle", "parent = default\nEditBack = green\n");
     useTheme("child");
+    const int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watcher, 0);
+    ASSERT_GE(inotify_add_watch(watcher, folder.c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
+
+    constexpr int Readers = 4;
+    std::latch start(Readers);
     std::vector<std::thread> readers;
-    std::vector<int> wrong(4, 0);
-    for (int i = 0; i < 4; ++i) {
-        readers.emplace_back([i, &wrong] {
+    std::vector<int> wrong(Readers, 0);
+    for (int i = 0; i < Readers; ++i) {
+        readers.emplace_back([i, &wrong, &start] {
+            start.arrive_and_wait();
             for (int n = 0; n < 200; ++n) {
                 if (SysColor("EditBack") != ColorGreen) ++wrong[i];
                 if (SysObject("Edit") != "<>v*") ++wrong[i];
@@ -359,7 +374,20 @@ TEST_F(ThemeTest, ConcurrentLookupsLoadEachParentOnce) {
         });
     }
     for (auto& reader : readers) reader.join();
-    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+    EXPECT_EQ(wrong, std::vector<int>(Readers, 0));
+
+    std::map<std::string, int> opens;
+    alignas(inotify_event) char buffer[4096];
+    ssize_t got;
+    while ((got = read(watcher, buffer, sizeof buffer)) > 0) {
+        for (char* p = buffer; p < buffer + got;) {
+            const auto* ev = reinterpret_cast<const inotify_event*>(p);
+            if (ev->len > 0 && (ev->mask & IN_OPEN) != 0) ++opens[ev->name];
+            p += sizeof(inotify_event) + ev->len;
+        }
+    }
+    close(watcher);
+    EXPECT_EQ(opens, (std::map<std::string, int>{{"middle.theme", 1}}));
 }
 
 }  // namespace
