@@ -85,14 +85,19 @@ TEST_F(PackageTest, ExtractionProgressAfterEachEntryThenSixtyFive) {
               29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 38, 40, 41, 41, 43, 44, 45, 46, 47, 48,
               49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65}},
     };
+    // One Python run makes all the archives: n-entries.zip for each case.
+    std::string program = "import zipfile\nfor n in (";
+    for (const UnzipCase& c : cases) program += std::to_string(c.n) + ", ";
+    program +=
+        "):\n"
+        "    with zipfile.ZipFile('" + tree.Root() + "/%d-entries.zip' % n, 'w') as z:\n"
+        "        for k in range(n):\n"
+        "            z.writestr('f%02d' % k, 'entry %d' % k)\n";
+    Python(program, tree.Path("make_zips.py"));
     for (const UnzipCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.n) + " entries");
-        const std::string archive = ZipWithPython(
-            "with zipfile.ZipFile(out, 'w') as z:\n"
-            "    for k in range(" + std::to_string(c.n) + "):\n"
-            "        z.writestr('f%02d' % k, 'entry %d' % k)\n");
         Shell("rm -rf '" + work + "' && mkdir '" + work + "'");
-        PlaceTempArchive(archive);
+        PlaceTempArchive(ReadFile(tree.Path(std::to_string(c.n) + "-entries.zip")));
         ScopedWorkFolder cwd(work);
         RecordingUi ui;
 
