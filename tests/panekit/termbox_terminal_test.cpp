@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -141,12 +142,16 @@ bool Sends(const PtyRun& run, std::string_view sequence) {
     return run.sent.find(sequence) != std::string::npos;
 }
 
-// Control bytes other than Esc, CR, LF and BS: what a half-read database entry produces.
+// Bytes other than printable ASCII, Esc, CR, LF and BS (the cases draw ASCII only): what a
+// half-read database entry produces.
 std::string StrayBytes(const std::string& sent) {
     std::string stray;
     for (unsigned char c : sent) {
-        if (c < 0x20 && c != 0x1b && c != '\r' && c != '\n' && c != '\b') {
-            stray += "\\x" + std::to_string(c);
+        const bool control = c < 0x20 && c != 0x1b && c != '\r' && c != '\n' && c != '\b';
+        if (control || c >= 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "<%02x>", c);
+            stray += hex;
         }
     }
     if (sent.find("$<") != std::string::npos) stray += " padding \"$<\"";
