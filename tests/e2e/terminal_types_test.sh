@@ -45,7 +45,7 @@ while read -r term modes lang; do
     main_enter
     wait_for "the quit question" quit_question_shown || continue
     keys Enter
-    wait_gone "Are you sure you want to quit"
+    wait_gone "Are you sure you want to quit" || continue
     keys C-q C-q
     wait_ended 0
 done <<'TABLE'
