@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <optional>
 
 #include "panekit/term/tty_restore.h"
 
@@ -63,16 +62,41 @@ std::uint16_t AttrToTermbox(ColorAttr attr) {
     return out;
 }
 
-std::string FallbackTermType(std::string_view term) {
-    std::string family;
-    if (term.find("xterm") != std::string_view::npos) {
-        family = "xterm";
-    } else if (term.starts_with("screen") || term.starts_with("tmux")) {
-        family = "screen";
-    } else if (term.starts_with("linux")) {
-        family = "linux";
+namespace {
+
+// `name` itself or one of its variants: "putty", "putty-256color", but not "puttyx".
+bool IsNameOrVariant(std::string_view term, std::string_view name) {
+    if (!term.starts_with(name)) return false;
+    return term.size() == name.size() || term[name.size()] == '-' || term[name.size()] == '.';
+}
+
+// vt100, vt102, vt220, vt320, vt420 and their variants; not "vte-256color".
+bool IsVtFamily(std::string_view term) {
+    return term.size() > 2 && term.starts_with("vt") && term[2] >= '0' && term[2] <= '9';
+}
+
+}  // namespace
+
+std::string SequenceSetFor(std::string_view term) {
+    if (term.empty() || term == "dumb") return {};
+    for (std::string_view own :
+         {"xterm", "screen", "linux", "rxvt-unicode", "rxvt-256color", "Eterm"}) {
+        if (term == own) return std::string(own);
     }
-    return family == term ? std::string() : family;
+    // screen and tmux turn the keys into their own sequences, whatever is outside.
+    if (term.starts_with("screen") || term.starts_with("tmux")) return "screen";
+    if (term.starts_with("rxvt")) return "rxvt-unicode";
+    if (term.starts_with("Eterm")) return "Eterm";
+    if (term.starts_with("linux")) return "linux";
+    // Serial consoles and real VT terminals: no alternate screen, keypad mode or mouse,
+    // cursor keys in their normal mode.
+    if (IsVtFamily(term)) return "linux";
+    // Their Home and End send ESC [1~ and ESC [4~; everything else as xterm.
+    if (IsNameOrVariant(term, "putty") || IsNameOrVariant(term, "st") ||
+        IsNameOrVariant(term, "stterm")) {
+        return "screen";
+    }
+    return "xterm";
 }
 
 }  // namespace termbox_map
@@ -85,37 +109,23 @@ using namespace termbox_map;
 // is still open; giving the terminal back waits at most this long for a poll to end.
 constexpr int kPollSliceMs = 100;
 
-// Sets an environment variable for the lifetime of the object.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const std::string& value) : name(name) {
-        if (const char* old = std::getenv(name)) previous = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (previous) {
-            setenv(name, previous->c_str(), 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  private:
-    const char* name;
-    std::optional<std::string> previous;
-};
+// The termbox type that the next tb_init takes, chosen by the adapter. Read only from
+// within tb_init, which runs under the adapter's lock.
+std::string chosenTermboxType = "xterm";
 
 std::string TermName() {
     const char* term = std::getenv("TERM");
     return term ? term : "";
 }
 
+std::string UnusableTermMessage(const std::string& term) {
+    const std::string what =
+        term.empty() ? "TERM is not set" : "TERM is \"" + term + "\", which cannot show a window";
+    return what + "; set TERM=xterm (or the name of your terminal) and start again";
+}
+
 std::string DescribeInitFailure(int code) {
     switch (code) {
-        case TB_EUNSUPPORTED_TERMINAL:
-            return "unsupported terminal type \"" + TermName() + "\"";
         case TB_EFAILED_TO_OPEN_TTY:
             return "no terminal (cannot open /dev/tty)";
         case TB_EPIPE_TRAP_ERROR:
@@ -145,6 +155,9 @@ class TermboxTerminal : public Terminal {
             return std::string("no terminal (cannot read the terminal's modes: ") +
                    std::strerror(errno) + ")";
         }
+        const std::string term = TermName();
+        sequenceSet = SequenceSetFor(term);
+        if (sequenceSet.empty()) return UnusableTermMessage(term);
         ArmTtyRestore(ttyFd, modes);
 
         const int rc = InitTermbox();
@@ -259,18 +272,11 @@ class TermboxTerminal : public Terminal {
     }
 
   private:
-    // termbox's start, retried with the terminal's family type when termbox does not
-    // know the exact one.
-    static int InitTermbox() {
-        int rc = tb_init();
-        if (rc == TB_EUNSUPPORTED_TERMINAL) {
-            const std::string fallback = FallbackTermType(TermName());
-            if (!fallback.empty()) {
-                ScopedEnv term("TERM", fallback);
-                rc = tb_init();
-            }
-        }
-        return rc;
+    // termbox's start with the sequence set chosen for the terminal: termbox takes the
+    // type from its getenv, which is ours (see below), so the environment stays as it is.
+    int InitTermbox() {
+        chosenTermboxType = sequenceSet;
+        return tb_init();
     }
 
     bool live() const { return open && !suspended; }
@@ -298,9 +304,21 @@ class TermboxTerminal : public Terminal {
     std::atomic<bool> open{false};
     std::atomic<bool> suspended{false};  // lent to a child process (Suspend)
     int ttyFd = -1;
+    std::string sequenceSet;  // termbox's built-in set for this terminal (SequenceSetFor)
 };
 
 }  // namespace
+
+// termbox is linked with its getenv renamed to this function (panekit/CMakeLists.txt), and
+// asks it for TERM, TERMINFO, HOME and TERMINFO_DIRS. TERM is the set chosen above. TERMINFO
+// is a path below which nothing can be opened, so termbox looks in no terminal database and
+// always takes its complete built-in set: a database entry without some capability (vt100
+// has no alternate screen) would be read as stray bytes and sent to the terminal.
+extern "C" char* panekit_termbox_getenv(const char* name) {
+    if (std::strcmp(name, "TERM") == 0) return chosenTermboxType.data();
+    if (std::strcmp(name, "TERMINFO") == 0) return const_cast<char*>("/dev/null");
+    return nullptr;
+}
 
 std::shared_ptr<Terminal> MakeTermboxTerminal() { return std::make_shared<TermboxTerminal>(); }
 

@@ -30,10 +30,12 @@ KeyCode KeyFromTermbox(std::uint16_t key);
 // toolkit keeps at 512/1024/2048 and termbox at 0x100/0x200/0x400.
 std::uint16_t AttrToTermbox(ColorAttr attr);
 
-// The built-in terminal type to try when termbox does not know `term`: "xterm" for any
-// xterm variant, "screen" for screen and tmux variants, "linux" for linux variants;
-// empty when there is none or when `term` is already that type.
-std::string FallbackTermType(std::string_view term);
+// Which of termbox's built-in sequence sets serves the terminal type `term`, by the name
+// termbox gives it ("xterm", "screen", "linux", "rxvt-unicode", "rxvt-256color", "Eterm");
+// empty for a terminal that cannot show a window (TERM empty or "dumb"). Emulators and
+// unknown names get the xterm set, putty and st the screen set (Home and End as ESC [1~
+// and ESC [4~), the VT100 family the linux set (no alternate screen, keypad mode or mouse).
+std::string SequenceSetFor(std::string_view term);
 
 }  // namespace termbox_map
 

@@ -96,6 +96,32 @@ start_installer() {
     wait_screen "Destination Folder"
 }
 
+# launch_installer NAME WORKDIR PACKAGE [ENV_ARG...]: as start_installer, with PACKAGE
+# started through `env ENV_ARG...` (VAR=VALUE, -u VAR), and without waiting for the window
+# (the installer may refuse to start).
+launch_installer() {
+    case_name=$1
+    local dir=$2 package=$3
+    shift 3
+    pane=$case_name
+    state=$work/$case_name
+    mkdir -p "$state"
+    {
+        echo "cd '$dir'"
+        echo "stty -a >'$state/stty.before'"
+        printf '%q ' env "$@" "$package"
+        echo
+        echo "echo \$? >'$state/rc.tmp'; mv '$state/rc.tmp' '$state/rc'"
+        echo "stty -a >'$state/stty.after'"
+        echo "echo 'INSTALLER-ENDED'"
+        echo 'exec sleep 3600'
+    } >"$state/drive.sh"
+    tm new-session -d -s "$pane" -x 80 -y 24 "bash --norc --noprofile '$state/drive.sh'"
+}
+
+# shows_line TEXT: TEXT is a whole line of the pane, long lines joined again.
+shows_line() { tm capture-pane -p -J -t "$pane" | grep -qxF -- "$1"; }
+
 screen() { tm capture-pane -p -t "$pane"; }
 keys() { tm send-keys -t "$pane" "$@"; }
 

@@ -52,7 +52,7 @@ pane_state() {
         '#{alternate_on} #{mouse_any_flag}#{mouse_standard_flag}#{mouse_button_flag}#{mouse_sgr_flag}#{mouse_utf8_flag} #{cursor_flag} #{keypad_cursor_flag}#{keypad_flag}'
 }
 in_alternate_screen() { [[ $(pane_state) == 1\ * ]]; }
-pane_text() { tm capture-pane -p -t "$case_name"; }
+pane_text() { tm capture-pane -p -J -t "$case_name"; }
 pane_shows() { pane_text | grep -qF -- "$1"; }
 file_exists() { [[ -e $1 ]]; }
 
@@ -138,7 +138,7 @@ start_case throw env ORVANTIS_TEST_FAULT=throw
 finish_case $((128 + $(kill -l ABRT))) "Test fault: uncaught exception"
 
 start_case dumb env TERM=dumb
-finish_case 1 'Cannot take over the terminal: unsupported terminal type "dumb"'
+finish_case 1 'Cannot take over the terminal: TERM is "dumb", which cannot show a window; set TERM=xterm (or the name of your terminal) and start again'
 
 start_case notty setsid -w
 finish_case 1 "Cannot take over the terminal: no terminal"

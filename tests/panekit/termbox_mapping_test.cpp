@@ -76,29 +76,57 @@ TEST(TermboxMapping, ColoursAndStyleFlags) {
     }
 }
 
-TEST(TermboxMapping, FallbackTerminalTypes) {
+TEST(TermboxMapping, SequenceSetForEachTerminalType) {
     struct Case {
         const char* term;
-        const char* fallback;
+        const char* set;
     } cases[] = {
+        // termbox's own types
+        {"xterm", "xterm"},
+        {"screen", "screen"},
+        {"linux", "linux"},
+        {"rxvt-unicode", "rxvt-unicode"},
+        {"rxvt-256color", "rxvt-256color"},
+        {"Eterm", "Eterm"},
+        // emulators that speak xterm's sequences
         {"xterm-256color", "xterm"},
         {"xterm-kitty", "xterm"},
-        {"gnome-xterm", "xterm"},
-        {"screen.xterm-256color", "xterm"},
+        {"xterm-vt220", "xterm"},
+        {"alacritty", "xterm"},
+        {"foot", "xterm"},
+        {"vte-256color", "xterm"},
+        {"wezterm", "xterm"},
+        // emulators whose Home and End are ESC [1~ and ESC [4~
+        {"putty", "screen"},
+        {"putty-256color", "screen"},
+        {"st-256color", "screen"},
+        {"stterm-256color", "screen"},
+        {"stx", "xterm"},
+        // multiplexers
         {"screen-256color", "screen"},
-        {"screen.linux", "screen"},
-        {"tmux-256color", "screen"},
+        {"screen.xterm-256color", "screen"},
         {"tmux", "screen"},
+        {"tmux-256color", "screen"},
+        {"rxvt", "rxvt-unicode"},
+        {"rxvt-unicode-256color", "rxvt-unicode"},
+        {"Eterm-color", "Eterm"},
         {"linux-16color", "linux"},
-        {"xterm", ""},
-        {"screen", ""},
-        {"linux", ""},
+        // the VT100 family and serial consoles
+        {"vt100", "linux"},
+        {"vt102", "linux"},
+        {"vt220", "linux"},
+        {"vt320", "linux"},
+        {"vt100-am", "linux"},
+        // unknown names
+        {"no-such-terminal", "xterm"},
+        {"ansi", "xterm"},
+        {"unknown", "xterm"},
+        // nothing that can show a window
         {"dumb", ""},
-        {"vt100", ""},
         {"", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(FallbackTermType(c.term), c.fallback) << "TERM=" << c.term;
+        EXPECT_EQ(SequenceSetFor(c.term), c.set) << "TERM=" << c.term;
     }
 }
 
