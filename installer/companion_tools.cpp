@@ -11,8 +11,8 @@
 namespace {
 
 ProcessResult RunTool(const std::string& str_DstPath, const char* tool,
-                      const std::vector<std::string>& args, const ProcessOptions& options = {}) {
-    return RunProgram(JoinPath(str_DstPath, tool), args, options);
+                      const std::vector<std::string>& args) {
+    return RunProgram(JoinPath(str_DstPath, tool), args);
 }
 
 // Exit status of a tool that ended normally; -1 when a signal ended it; 0 when it could
@@ -59,11 +59,8 @@ void GrafanaDB(InstallerUi& ui, const std::string& str_DstPath) {
 
 bool RunOrvantisSetup(InstallerUi& ui, const std::string& str_DstPath) {
     ui.PutLog("Run Orvantis Management");
-    // The setup is interactive: it gets the terminal while the toolkit stands still.
-    ProcessOptions options;
-    options.inheritStdio = true;
     bl_UiPause = true;
-    const ProcessResult result = RunTool(str_DstPath, "OrvantisMan", {"-setup"}, options);
+    const ProcessResult result = RunTool(str_DstPath, "OrvantisMan", {"-setup"});
     bl_UiPause = false;
     if (!result.started) {
         ui.ErrorMsgBox(result.error);

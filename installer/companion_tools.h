@@ -25,6 +25,7 @@ void EventJournal(InstallerUi& ui, const std::string& str_DstPath, const std::st
 // then removes the template.
 void GrafanaDB(InstallerUi& ui, const std::string& str_DstPath);
 
-// OrvantisMan -setup on the user's terminal, with the toolkit paused (bl_UiPause) while it
-// runs. False, after an error box, when the tool cannot be started.
+// OrvantisMan -setup, with the toolkit paused (bl_UiPause) while it runs: the screen
+// stands still and no key is read. The tool gets nothing of the terminal. False, after an
+// error box, when the tool cannot be started.
 bool RunOrvantisSetup(InstallerUi& ui, const std::string& str_DstPath);

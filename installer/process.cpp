@@ -37,32 +37,6 @@ std::string ReadAll(int fd) {
     return out;
 }
 
-// While a child owns the user's terminal, Ctrl+C and Ctrl+\ are the child's: the installer
-// ignores them until the child has ended, as an interactive shell does.
-class TerminalSignalsIgnored {
-public:
-    explicit TerminalSignalsIgnored(bool active) : active_(active) {
-        if (!active_) return;
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGINT, &ignore, &savedInt_);
-        sigaction(SIGQUIT, &ignore, &savedQuit_);
-    }
-    ~TerminalSignalsIgnored() {
-        if (!active_) return;
-        sigaction(SIGINT, &savedInt_, nullptr);
-        sigaction(SIGQUIT, &savedQuit_, nullptr);
-    }
-    TerminalSignalsIgnored(const TerminalSignalsIgnored&) = delete;
-    TerminalSignalsIgnored& operator=(const TerminalSignalsIgnored&) = delete;
-
-private:
-    bool active_;
-    struct sigaction savedInt_ {};
-    struct sigaction savedQuit_ {};
-};
-
 }  // namespace
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
@@ -76,16 +50,12 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (!options.inheritStdio) {
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        if (options.captureOutput) {
-            posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-        } else {
-            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        }
-    } else if (options.captureOutput) {
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (options.captureOutput) {
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     }
 
     // The child starts with the default action for every signal, whatever the installer
@@ -97,7 +67,6 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     posix_spawnattr_setsigdefault(&attributes, &allSignals);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
-    TerminalSignalsIgnored terminalSignals(options.inheritStdio);
     auto argv = ArgvFor(program, args);
     pid_t pid = 0;
     int rc = options.searchPath

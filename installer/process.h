@@ -21,7 +21,6 @@ struct ProcessResult {
 struct ProcessOptions {
     bool searchPath = false;     // look the program up in PATH
     bool captureOutput = false;  // collect standard output into ProcessResult::output
-    bool inheritStdio = false;   // give the child our terminal (management setup)
 };
 
 // Starts the program and waits for it.

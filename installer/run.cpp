@@ -14,7 +14,6 @@
 #include "panekit/button.h"
 #include "panekit/edit.h"
 #include "panekit/panekit2_api.h"
-#include "panekit/term/terminal.h"
 
 int MoveProgressValue(int64_t i, int64_t i_Len) {
     const float f_Part = static_cast<float>(i) / static_cast<float>(i_Len) * 30.0f;
@@ -23,15 +22,6 @@ int MoveProgressValue(int64_t i, int64_t i_Len) {
 
 std::string MoveLogLine(const std::string& str_FileName, const std::string& str_DstPath) {
     return str_FileName + " Copy to " + str_DstPath;
-}
-
-bool RunManagementSetup(InstallerUi& ui, const std::string& str_DstPath) {
-    auto terminal = panekit::term::CurrentTerminalShared();
-    terminal->Suspend();
-    const bool bl_Started = RunOrvantisSetup(ui, str_DstPath);
-    terminal->Resume();
-    bl_UiRedraw = true;
-    return bl_Started;
 }
 
 void Installer::DisableRunControls() {
@@ -120,7 +110,7 @@ void Installer::Run() {
         SetProgress(100);
         p_CompleteDlg->bl_RunManagement = true;
         p_CompleteDlg->CreateView();
-        if (p_CompleteDlg->GetRunMan()) RunManagementSetup(*this, dst);
+        if (p_CompleteDlg->GetRunMan()) RunOrvantisSetup(*this, dst);
     } else {
         if (IsDowngrade(*this, dst)) {
             WarningMsgBox("Cannot downgrade to previous versions.");

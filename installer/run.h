@@ -13,8 +13,3 @@ int MoveProgressValue(int64_t i, int64_t i_Len);
 
 // The line logged for a moved entry: "<name> Copy to <destination>".
 std::string MoveLogLine(const std::string& str_FileName, const std::string& str_DstPath);
-
-// OrvantisMan -setup on the user's terminal: the toolkit gives the terminal back (normal
-// modes, main screen, no mouse reporting, input poller standing still) while the tool
-// runs and takes it again afterwards.
-bool RunManagementSetup(InstallerUi& ui, const std::string& str_DstPath);

@@ -7,15 +7,12 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <stdexcept>
 #include <thread>
 
 #include "installer/globals.h"
 #include "installer/installer_view.h"
 #include "installer/process.h"
-#include "panekit/fatal.h"
 #include "panekit/panekit2_api.h"
 
 namespace {
@@ -28,21 +25,6 @@ class LibraryGuard {
     LibraryGuard(const LibraryGuard&) = delete;
     LibraryGuard& operator=(const LibraryGuard&) = delete;
 };
-
-// For the end-to-end tests of the terminal restore only: with ORVANTIS_TEST_FAULT set to
-// "fatal" or "throw", a task raises a fatal error or lets an exception escape shortly
-// after the main loop has started. Unset (every normal run), nothing happens.
-void StartTestFault() {
-    const char* fault = std::getenv("ORVANTIS_TEST_FAULT");
-    if (!fault) return;
-    const std::string kind = fault;
-    if (kind != "fatal" && kind != "throw") return;
-    std::thread([kind] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        if (kind == "fatal") panekit::Fatal("Test fault: fatal error");
-        throw std::runtime_error("Test fault: uncaught exception");
-    }).detach();
-}
 
 void StartRedrawTicker() { std::thread(UiRedraw).detach(); }
 
@@ -104,7 +86,7 @@ void UseUtf8CharacterType() {
     std::setlocale(LC_CTYPE, "C");
 }
 
-void StartInstaller() {
+void StartInstaller(const std::function<void()>& fun_BeforeMainLoop) {
     UseUtf8CharacterType();
     InitProcessValues(BuiltVersion());
     const std::string str_Banner = Banner();
@@ -127,7 +109,7 @@ void StartInstaller() {
         }
         StartRedrawTicker();
         CreateInstallerView();
-        StartTestFault();
+        if (fun_BeforeMainLoop) fun_BeforeMainLoop();
         panekit::MainLoop(&bl_UiPause);
     }
 

@@ -2,11 +2,13 @@
 // main loop.
 #pragma once
 
+#include <functional>
 #include <string>
 
 // Runs the whole installer and ends the process (status 0; 1 when the terminal cannot be
-// taken over).
-[[noreturn]] void StartInstaller();
+// taken over). fun_BeforeMainLoop, when given, runs once the window is built, just before
+// the main loop starts.
+[[noreturn]] void StartInstaller(const std::function<void()>& fun_BeforeMainLoop = nullptr);
 
 // True only when the effective user is root, asked through `id -u`.
 bool IsRootUser();

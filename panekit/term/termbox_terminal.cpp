@@ -171,41 +171,41 @@ class TermboxTerminal : public Terminal {
 
     void SelectInputMode() override {
         std::lock_guard lock(mutex);
-        if (live()) tb_select_input_mode(TB_INPUT_ESC | TB_INPUT_MOUSE);
+        if (open) tb_select_input_mode(TB_INPUT_ESC | TB_INPUT_MOUSE);
     }
 
     std::pair<int, int> Size() override {
         std::lock_guard lock(mutex);
-        if (!live()) return {0, 0};
+        if (!open) return {0, 0};
         return {tb_width(), tb_height()};
     }
 
     void SetCell(int x, int y, char32_t ch, ColorAttr fg, ColorAttr bg) override {
         std::lock_guard lock(mutex);
-        if (!live() || x < 0 || y < 0 || x >= tb_width() || y >= tb_height()) return;
+        if (!open || x < 0 || y < 0 || x >= tb_width() || y >= tb_height()) return;
         tb_change_cell(x, y, ch, AttrToTermbox(fg), AttrToTermbox(bg));
     }
 
     void Clear(ColorAttr fg, ColorAttr bg) override {
         std::lock_guard lock(mutex);
-        if (!live()) return;
+        if (!open) return;
         tb_set_clear_attributes(AttrToTermbox(fg), AttrToTermbox(bg));
         tb_clear();
     }
 
     void Flush() override {
         std::lock_guard lock(mutex);
-        if (live()) tb_present();
+        if (open) tb_present();
     }
 
     void SetCursor(int x, int y) override {
         std::lock_guard lock(mutex);
-        if (live()) tb_set_cursor(x, y);
+        if (open) tb_set_cursor(x, y);
     }
 
     void HideCursor() override {
         std::lock_guard lock(mutex);
-        if (live()) tb_set_cursor(TB_HIDE_CURSOR, TB_HIDE_CURSOR);
+        if (open) tb_set_cursor(TB_HIDE_CURSOR, TB_HIDE_CURSOR);
     }
 
     TermEvent PollEvent() override {
@@ -214,11 +214,6 @@ class TermboxTerminal : public Terminal {
             if (!open.load()) {
                 // Given back: this poll never ends, as if the user never typed again.
                 closedWake.wait(lock, [] { return false; });
-            }
-            if (suspended.load()) {
-                // Lent to a child: its keystrokes are not ours to read.
-                closedWake.wait(lock, [this] { return !suspended.load(); });
-                continue;
             }
             tb_event raw{};
             const int result = tb_peek_event(&raw, kPollSliceMs);
@@ -234,41 +229,10 @@ class TermboxTerminal : public Terminal {
         // Wait for a poll under way, so termbox's buffers are not freed beneath it.
         std::lock_guard pollLock(pollMutex);
         open = false;
-        if (suspended.exchange(false)) {
-            // Already given back by Suspend.
-            DisarmTtyRestore();
-            return;
-        }
         // termbox's own shutdown shows the cursor, resets colours, leaves the alternate
         // screen and the keypad mode, switches mouse reporting off and sets the saved modes.
         tb_shutdown();
         DisarmTtyRestore();
-    }
-
-    void Suspend() override {
-        std::lock_guard lock(mutex);
-        if (!open || suspended) return;
-        // Wait for a poll slice under way; later slices wait in PollEvent until Resume.
-        std::lock_guard pollLock(pollMutex);
-        suspended = true;
-        tb_shutdown();
-    }
-
-    void Resume() override {
-        std::lock_guard lock(mutex);
-        if (!open || !suspended) return;
-        std::lock_guard pollLock(pollMutex);
-        if (InitTermbox() < 0) {
-            // The terminal cannot be taken again: leave it in its normal modes for good.
-            open = false;
-            suspended = false;
-            DisarmTtyRestore();
-            closedWake.notify_all();
-            return;
-        }
-        tb_select_input_mode(TB_INPUT_ESC | TB_INPUT_MOUSE);
-        suspended = false;
-        closedWake.notify_all();
     }
 
   private:
@@ -278,8 +242,6 @@ class TermboxTerminal : public Terminal {
         chosenTermboxType = sequenceSet;
         return tb_init();
     }
-
-    bool live() const { return open && !suspended; }
 
     static TermEvent Convert(int result, const tb_event& raw, int error) {
         TermEvent ev;
@@ -302,7 +264,6 @@ class TermboxTerminal : public Terminal {
     std::mutex pollMutex;  // the poll; Close takes it after `mutex`, the poll never takes `mutex`
     std::condition_variable closedWake;
     std::atomic<bool> open{false};
-    std::atomic<bool> suspended{false};  // lent to a child process (Suspend)
     int ttyFd = -1;
     std::string sequenceSet;  // termbox's built-in set for this terminal (SequenceSetFor)
 };

@@ -49,12 +49,6 @@ public:
     virtual TermEvent PollEvent() = 0;
     // Gives the terminal back in the state it was found. Safe to call more than once.
     virtual void Close() = 0;
-    // Lends the terminal to a child process: normal modes, the main screen, mouse
-    // reporting off, and no input read until Resume (a waiting PollEvent waits on).
-    // Drawing calls do nothing meanwhile. Resume takes the terminal over again; the next
-    // flush draws the whole screen. Both do nothing when the terminal is not taken.
-    virtual void Suspend() {}
-    virtual void Resume() {}
 };
 
 // The process-wide terminal. The real back-end is installed by default; tests install

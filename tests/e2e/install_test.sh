@@ -3,26 +3,31 @@
 #  - "Yes" to the service question and the management box left checked: the product in
 #    place with its permission bits, the exact init script and its seven links, the
 #    companion tools' journal, the dashboard database seeded and its template gone, the
-#    temporary files gone, the management setup given a usable terminal (normal modes,
-#    main screen, no mouse reporting, our keystrokes reach it), status 0, modes restored;
+#    temporary files gone, the management setup run with -setup and the null device as
+#    its standard streams while the installer's screen stands still (keys typed meanwhile
+#    change nothing), then the installer ends; status 0, modes restored;
 #  - "No" and the box unchecked, with a terminal resize while the run waits: no script, no
 #    links, no management setup.
 set -euo pipefail
 source "$SOURCE_DIR/tests/e2e/lib.sh"
 enter_sandbox "$@"
 
-# The demo product, with a management setup that shows what terminal it was given and
-# reads a word from the user.
+# The demo product, with a management setup that records where its standard streams lead
+# and then runs until the test lets it end.
 test_product=$work/product
 cp -a "$product" "$test_product"
 cat >"$test_product/OrvantisMan" <<'TOOL'
 #!/bin/sh
 . "$(dirname -- "$0")/lib/orvantis.sh"
 journal "management $*"
-stty -a >"$orvantis_home/Log/setup.stty"
-printf 'Type a word: '
-read -r word
-printf '%s\n' "$word" >"$orvantis_home/Log/setup.word"
+log=$orvantis_home/Log
+printf '%s\n' "$(readlink /proc/$$/fd/0)" "$(readlink /proc/$$/fd/1)" "$(readlink /proc/$$/fd/2)" >"$log/setup.fds"
+touch "$log/setup.running"
+i=0
+while [ ! -e "$log/setup.release" ] && [ $i -lt 600 ]; do
+    sleep 0.1
+    i=$((i + 1))
+done
 TOOL
 chmod 755 "$test_product/OrvantisMan"
 chmod 750 "$test_product/WatchOrvantis"
@@ -31,23 +36,49 @@ mkdir -p /usr/local/setup
 make_package "$test_product" /usr/local/setup/orvantis-installer
 dst=/usr/local/Orvantis
 
+# Two looks at the pane half a second apart see the same.
+screen_settled() {
+    local first
+    first=$(screen)
+    sleep 0.5
+    [[ $(screen) == "$first" ]]
+}
+
 # ---- Yes, management left checked --------------------------------------------------------
 start_installer fresh-yes /usr/local/setup /usr/local/setup/orvantis-installer
+# The keys sent while the setup runs move the window whenever the installer reads keys
+# (Esc ends the move).
+idle=$(screen)
+keys C-p Right Escape
+wait_for "Ctrl+P Right to move the window" test "$(screen)" != "$idle"
+keys C-p Left Escape
+wait_for "Ctrl+P Left to move it back" test "$(screen)" = "$idle"
 press_ok
 wait_screen "Run as Linux service to start ?"
 keys Enter
 wait_screen "[X] Run Orvantis Management"
 keys Enter
-wait_screen "Type a word:"
-mode=$(tm display-message -p -t "$pane" '#{alternate_on}#{mouse_any_flag}#{mouse_standard_flag}#{mouse_button_flag}#{mouse_sgr_flag}')
-[[ $mode == 00000 ]] || fail "the setup got the alternate screen or mouse reporting ($mode)"
-keys "hello" Enter
+wait_for "the management setup to start" test -e $dst/Log/setup.running
+# The redraw asked for just before the pause may still be under way: let it land.
+wait_for "the screen to settle" screen_settled
+still=$(screen)
+# Ctrl+P Right moves the window when the installer reads keys.
+keys C-p Right
+for _ in 1 2 3 4 5 6 7 8 9 10; do
+    sleep 0.1
+    if [[ $(screen) != "$still" ]]; then
+        fail "the screen changed while the setup ran: $(diff <(echo "$still") <(screen))"
+        break
+    fi
+done
+grep -qF " Orvantis 1.5.2 Setup " <<<"$still" || fail "the installer's window is not on the screen during the setup"
+mode=$(tm display-message -p -t "$pane" '#{alternate_on}')
+[[ $mode == 1 ]] || fail "the installer gave up its screen to the setup"
+touch $dst/Log/setup.release
 wait_ended 0
 
-[[ $(cat $dst/Log/setup.word 2>/dev/null) == hello ]] || fail "the setup did not get the typed word"
-sed -i 's/rows [0-9]*; columns [0-9]*;//' "$dst/Log/setup.stty"
-diff -q "$state/stty.before" "$dst/Log/setup.stty" >/dev/null ||
-    fail "the setup ran with other terminal modes: $(diff "$state/stty.before" "$dst/Log/setup.stty")"
+[[ $(cat $dst/Log/setup.fds 2>/dev/null) == $'/dev/null\n/dev/null\n/dev/null' ]] ||
+    fail "the setup's standard streams were not the null device: $(cat $dst/Log/setup.fds 2>/dev/null)"
 # Every packed file with its permission bits, apart from the dashboard template.
 (cd "$test_product" && find . -type f ! -path ./Service/grafana/grafana.db -printf '%m %p\n' | sort) >"$work/want.modes"
 (cd $dst && find . -type f -printf '%m %p\n' | sort) >"$work/got.modes"
@@ -90,7 +121,7 @@ wait_ended 0
 [[ -f $dst/version ]] || fail "the product is not installed"
 [[ ! -e /etc/init.d/Orvantisd ]] || fail "an init script was written"
 ls /etc/rc?.d/[SK]20Orvantisd >/dev/null 2>&1 && fail "runlevel links were made"
-[[ ! -e $dst/Log/setup.word ]] || fail "the management setup ran"
+[[ ! -e $dst/Log/setup.running ]] || fail "the management setup ran"
 grep -q 'installed 1.5.2$' $dst/Log/journal.log || fail "EventJournal -iv 1.5.2 was not called"
 
 finish

@@ -6,15 +6,21 @@
 # checks that the alternate screen was left (the text printed before is visible again),
 # that mouse reporting and the keypad mode are off and that the cursor is shown.
 #
-# The fatal error and the uncaught exception are raised through the installer's test-only
-# environment variable ORVANTIS_TEST_FAULT.
+# The fatal error and the uncaught exception are raised by the test-only image
+# orvantis-installer-faults through its environment variable ORVANTIS_TEST_FAULT; the
+# shipped image, started with that variable set, runs normally and quits cleanly.
 set -euo pipefail
 
 command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 77; }
 [[ $(id -u) -eq 0 ]] || { echo "SKIP: the installer reaches its main loop only as root"; exit 77; }
 
 bin="$BUILD_DIR/orvantis-installer"
-[[ -x "$bin" ]] || { echo "FAIL: $bin is missing"; exit 1; }
+faults_bin="$BUILD_DIR/orvantis-installer-faults"
+for image in "$bin" "$faults_bin"; do
+    [[ -x "$image" ]] || { echo "FAIL: $image is missing"; exit 1; }
+done
+# The image that start_case runs.
+image=$bin
 
 work=$(mktemp -d)
 socket="orvantis-restore-$$"
@@ -68,7 +74,7 @@ start_case() {
         echo "cd '$dir'"
         echo "echo 'BEFORE-$case_name'"
         echo 'stty -a >stty.before'
-        printf '%q ' "$@" bash -c 'echo $$ >pid; exec "$0"' "$bin"
+        printf '%q ' "$@" bash -c 'echo $$ >pid; exec "$0"' "$image"
         echo
         echo 'echo $? >rc.tmp; mv rc.tmp rc'
         echo 'stty -a >stty.after'
@@ -131,11 +137,28 @@ if wait_until_taken; then
     finish_case 0
 fi
 
+image=$faults_bin
 start_case fatal env ORVANTIS_TEST_FAULT=fatal
 finish_case 1 "Test fault: fatal error"
 
 start_case throw env ORVANTIS_TEST_FAULT=throw
 finish_case $((128 + $(kill -l ABRT))) "Test fault: uncaught exception"
+image=$bin
+
+# The shipped image reads no such variable: it keeps running well past the moment the
+# test image faults (half a second after its main loop starts), then quits on Ctrl+Q Ctrl+Q.
+still_running() { [[ ! -e $dir/done ]] && in_alternate_screen; }
+for fault in fatal throw; do
+    start_case "shipped-$fault" env ORVANTIS_TEST_FAULT=$fault
+    if wait_until_taken; then
+        for _ in $(seq 20); do
+            sleep 0.1
+            still_running || { fail "the shipped image ended or gave up the screen"; break; }
+        done
+        tm send-keys -t "$case_name" C-q C-q
+        finish_case 0
+    fi
+done
 
 start_case dumb env TERM=dumb
 finish_case 1 'Cannot take over the terminal: TERM is "dumb", which cannot show a window; set TERM=xterm (or the name of your terminal) and start again'

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,6 @@ TEST_F(CompanionToolsTest, CommandLinesOfAnUpgrade) {
     EXPECT_EQ(runner.calls[2].args, Args({"-nv", "1.5.2"}));
     for (const RecordedCall& call : runner.calls) {
         EXPECT_FALSE(call.options.searchPath) << call.program;
-        EXPECT_FALSE(call.options.inheritStdio) << call.program;
         EXPECT_FALSE(call.options.captureOutput) << call.program;
     }
     EXPECT_EQ(ui.logs, Args({"Upgrade DB"}));
@@ -141,7 +141,7 @@ TEST(IsLetterTest, EveryCharacterMustBeAnAsciiLetter) {
     for (const auto& [text, letter] : cases) EXPECT_EQ(IsLetter(text), letter) << text;
 }
 
-TEST_F(CompanionToolsTest, SetupGetsTheTerminalWhileTheToolkitIsPaused) {
+TEST_F(CompanionToolsTest, SetupRunsWhileTheToolkitIsPaused) {
     RecordingRunner runner;
     bool pausedDuringRun = false;
     runner.answer = [&](const RecordedCall&) {
@@ -154,11 +154,49 @@ TEST_F(CompanionToolsTest, SetupGetsTheTerminalWhileTheToolkitIsPaused) {
     ASSERT_EQ(runner.calls.size(), 1u);
     EXPECT_EQ(runner.calls[0].program, "/opt/Orvantis/OrvantisMan");
     EXPECT_EQ(runner.calls[0].args, Args({"-setup"}));
-    EXPECT_TRUE(runner.calls[0].options.inheritStdio);
     EXPECT_FALSE(runner.calls[0].options.searchPath);
+    EXPECT_FALSE(runner.calls[0].options.captureOutput);
     EXPECT_TRUE(pausedDuringRun);
     EXPECT_FALSE(bl_UiPause);
     EXPECT_EQ(ui.logs, Args({"Run Orvantis Management"}));
+    EXPECT_TRUE(ui.errorBoxes.empty());
+}
+
+// Real scripts run by the real runner record their arguments and where their standard
+// streams lead: the null device for every tool, the management setup included, whatever
+// the installer's own streams are.
+TEST_F(CompanionToolsTest, EveryToolGetsTheNullDeviceAsItsStreams) {
+    struct Case {
+        const char* tool;
+        std::function<void(const std::string& dst)> run;
+        const char* args;
+    };
+    const std::vector<Case> cases = {
+        {"VersionProbe", [&](const std::string& dst) { IsDowngrade(ui, dst); }, "1.5.2"},
+        {"SchemaUpdater", [&](const std::string& dst) { UpgradeDB(ui, dst); },
+         "-path {dst}/sqlite/Orvantis.db -target 1.5.2"},
+        {"EventJournal", [&](const std::string& dst) { EventJournal(ui, dst, "-iv"); },
+         "-iv 1.5.2"},
+        {"OrvantisMan", [&](const std::string& dst) { EXPECT_TRUE(RunOrvantisSetup(ui, dst)); },
+         "-setup"},
+    };
+    // $$ is the tool's own shell also inside the command substitutions.
+    const std::string script =
+        "#!/bin/sh\n"
+        "in=$(readlink /proc/$$/fd/0); out=$(readlink /proc/$$/fd/1); err=$(readlink /proc/$$/fd/2)\n"
+        "printf '%s|%s|%s|%s' \"$*\" \"$in\" \"$out\" \"$err\" >\"$0.record\"\n";
+    for (const Case& c : cases) {
+        TempFolder dst;
+        VERSION = "1.5.2";
+        WriteFile(dst / c.tool, script, tooltest::EXECUTABLE);
+
+        c.run(dst.path());
+
+        std::string args = c.args;
+        if (auto at = args.find("{dst}"); at != std::string::npos) args.replace(at, 5, dst.path());
+        EXPECT_EQ(ReadFile(dst / c.tool + ".record"), args + "|/dev/null|/dev/null|/dev/null")
+            << c.tool;
+    }
     EXPECT_TRUE(ui.errorBoxes.empty());
 }
 
