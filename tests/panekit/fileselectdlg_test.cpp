@@ -451,6 +451,23 @@ TEST_F(FileSelectDialogTest, ControlCharactersInNamesKeepTheFrame) {
     EXPECT_FALSE(outcomeOf().selected);
 }
 
+// A typed name finds a listed folder whatever the case, in any script with case.
+TEST_F(FileSelectDialogTest, TypedNamesMatchFoldersInAnyScriptWithoutRegardToCase) {
+    tree.Folder("cases/\u2D00\u2D01");          // Georgian small letters
+    tree.Folder("cases/\U00010428\U00010429");  // Deseret small letters
+    open({"*", tree.Path("cases"), true, true});
+    ASSERT_TRUE(waitFor([&] { return listed().size() == 3; }));
+    click(EditX, EditY);
+    terminal().PushText("\U00010400\U00010401");  // Deseret capitals
+    EXPECT_TRUE(
+        waitFor([&] { return selectedLine() == "\U00010428\U00010429/" && selectEnabled(); }));
+    terminal().PushKey(KeyCtrlR);
+    terminal().PushText("\u10A0\u10A1");  // Georgian capitals
+    EXPECT_TRUE(waitFor([&] { return selectedLine() == "\u2D00\u2D01/" && selectEnabled(); }));
+    click(ButtonX, CancelY);
+    EXPECT_FALSE(outcomeOf().selected);
+}
+
 TEST_F(FileSelectDialogTest, CancelAndCloseEndWithoutASelection) {
     open({"*", tree.Root(), false, false});
     terminal().PushKey(KeyEnd);
