@@ -231,16 +231,17 @@ void Canvas::DrawScrollBar(int x, int y, int w, int h, int pos) {
         PutChar(x + w - 1, y, glyph[ArrowRight]);
     }
 
+    // Each end gives up its arrow cell only when it is not clipped, whichever end that is.
     if (w > h && x == xx) {
         ++xx;
         --ww;
-        if (xx + ww == x + w) --ww;
     }
+    if (w > h && xx + ww == x + w) --ww;
     if (w < h && y == yy) {
         ++yy;
         --hh;
-        if (yy + hh == y + h) --hh;
     }
+    if (w < h && yy + hh == y + h) --hh;
     if (vertical) {
         DrawVerticalLine(xx, yy, hh, glyph[Track]);
     } else {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "panekit/consts.h"
+#include "panekit/lower_case.h"
 
 namespace panekit {
 
@@ -60,10 +61,5 @@ std::string EntryListText(const FolderEntry& entry);
 // False only when stat says the path does not exist (no such entry, or a part of it is
 // not a folder); any other failure, such as a missing permission, counts as existing.
 bool PathExists(const std::string& path);
-
-// Lower case of a UTF-8 text (ASCII and the common European alphabets).
-std::string LowerText(const std::string& text);
-// The same text compared without regard to case.
-bool EqualFold(const std::string& a, const std::string& b);
 
 }  // namespace panekit

@@ -5,7 +5,7 @@
 #include <shared_mutex>
 
 #include "panekit/composer.h"
-#include "panekit/folder_listing.h"
+#include "panekit/lower_case.h"
 #include "panekit/textutil.h"
 #include "panekit/theme.h"
 

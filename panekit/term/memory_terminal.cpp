@@ -55,7 +55,7 @@ bool MemoryTerminal::inside(int x, int y) const {
     return x >= 0 && y >= 0 && x < width && y < height;
 }
 
-void MemoryTerminal::SetCell(int x, int y, char32_t ch, ColorAttr fg, ColorAttr bg) {
+void MemoryTerminal::storeCell(int x, int y, char32_t ch, ColorAttr fg, ColorAttr bg) {
     Lock lock(mutex);
     if (inside(x, y)) back[static_cast<std::size_t>(y) * width + x] = Cell{ch, fg, bg};
 }

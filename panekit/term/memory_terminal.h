@@ -49,7 +49,6 @@ class MemoryTerminal : public Terminal {
     std::string Init() override;
     void SelectInputMode() override;
     std::pair<int, int> Size() override;
-    void SetCell(int x, int y, char32_t ch, ColorAttr fg, ColorAttr bg) override;
     void Clear(ColorAttr fg, ColorAttr bg) override;
     void Flush() override;
     void SetCursor(int x, int y) override;
@@ -111,6 +110,9 @@ class MemoryTerminal : public Terminal {
     // Until the input queue is empty and a reader is blocked in PollEvent.
     bool WaitUntilInputConsumed(
         std::chrono::milliseconds deadline = std::chrono::seconds(10)) const;
+
+  protected:
+    void storeCell(int x, int y, char32_t ch, ColorAttr fg, ColorAttr bg) override;
 
   private:
     using Grid = std::vector<Cell>;

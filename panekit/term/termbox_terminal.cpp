@@ -180,7 +180,7 @@ class TermboxTerminal : public Terminal {
         return {tb_width(), tb_height()};
     }
 
-    void SetCell(int x, int y, char32_t ch, ColorAttr fg, ColorAttr bg) override {
+    void storeCell(int x, int y, char32_t ch, ColorAttr fg, ColorAttr bg) override {
         std::lock_guard lock(mutex);
         if (!open || x < 0 || y < 0 || x >= tb_width() || y >= tb_height()) return;
         tb_change_cell(x, y, ch, AttrToTermbox(fg), AttrToTermbox(bg));

@@ -14,6 +14,17 @@ std::shared_ptr<Terminal>& TerminalSlot() {
 }
 }  // namespace
 
+char32_t VisibleCodePoint(char32_t ch) {
+    const bool c0 = ch < 0x20;
+    const bool del = ch == 0x7F;
+    const bool c1 = ch >= 0x80 && ch <= 0x9F;
+    return c0 || del || c1 ? ControlSubstitute : ch;
+}
+
+void Terminal::SetCell(int x, int y, char32_t ch, ColorAttr fg, ColorAttr bg) {
+    storeCell(x, y, VisibleCodePoint(ch), fg, bg);
+}
+
 Terminal& CurrentTerminal() { return *CurrentTerminalShared(); }
 
 std::shared_ptr<Terminal> CurrentTerminalShared() {

@@ -29,7 +29,7 @@ struct TermEvent {
 };
 
 class Terminal {
-public:
+  public:
     virtual ~Terminal() = default;
 
     // Takes over the terminal for full-screen output with key and mouse input.
@@ -38,8 +38,10 @@ public:
     // Escape-key input (a lone Esc is key 27, Alt never reported) plus mouse reporting.
     virtual void SelectInputMode() = 0;
     virtual std::pair<int, int> Size() = 0;
-    // Cells outside the buffer are ignored.
-    virtual void SetCell(int x, int y, char32_t ch, ColorAttr fg, ColorAttr bg) = 0;
+    // Stores one cell in the back buffer; cells outside the buffer are ignored. A control
+    // character is stored as ControlSubstitute (see VisibleCodePoint): every text the
+    // toolkit draws passes here, file and folder names included.
+    void SetCell(int x, int y, char32_t ch, ColorAttr fg, ColorAttr bg);
     virtual void Clear(ColorAttr fg, ColorAttr bg) = 0;
     // Brings the screen up to date with the back buffer (wide characters over two cells).
     virtual void Flush() = 0;
@@ -49,7 +51,21 @@ public:
     virtual TermEvent PollEvent() = 0;
     // Gives the terminal back in the state it was found. Safe to call more than once.
     virtual void Close() = 0;
+
+  protected:
+    // The back-end's part of SetCell; ch is never a control character.
+    virtual void storeCell(int x, int y, char32_t ch, ColorAttr fg, ColorAttr bg) = 0;
 };
+
+// What a cell shows in place of a control character.
+inline constexpr char32_t ControlSubstitute = U'\uFFFD';
+
+// ch itself, or ControlSubstitute for a C0 control (U+0000..U+001F), DEL (U+007F) or a C1
+// control (U+0080..U+009F). Sent to a terminal these act instead of showing: an escape
+// can start a sequence that retitles the window or rewrites the screen, a carriage return
+// or line feed moves the cursor out of the control being drawn. The substitute is one
+// cell wide, like every character the toolkit counts.
+char32_t VisibleCodePoint(char32_t ch);
 
 // The process-wide terminal. The real back-end is installed by default; tests install
 // a memory terminal before the library starts.

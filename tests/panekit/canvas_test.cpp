@@ -398,6 +398,26 @@ TEST(CanvasScrollBar, HorizontalBarAndTheSmallestBars) {
                                });
 }
 
+// The arrow at the far end stays when only the near end is clipped away: the track
+// stops short of it.
+TEST(CanvasScrollBar, ClippedNearEndKeepsTheFarArrow) {
+    TestScreen screen(8, 8);
+    canvas.SetClipRect(0, 3, 1, 5);
+    canvas.DrawScrollBar(0, 0, 1, 8, 4);
+    canvas.SetClipRect(3, 0, 5, 1);
+    canvas.DrawScrollBar(0, 0, 8, 1, 3);
+    EXPECT_ROWS(screen.Rows(), {
+                                   "   |O||>",
+                                   "        ",
+                                   "        ",
+                                   "|       ",
+                                   "|       ",
+                                   "O       ",
+                                   "|       ",
+                                   "v       ",
+                               });
+}
+
 TEST(CanvasScrollBar, ClippedEndsLoseTheirArrows) {
     TestScreen screen(3, 10);
     canvas.SetClipRect(0, 2, 3, 5);

@@ -428,6 +428,46 @@ TEST_F(FileSelectDialogTest, TypedPathsAreJoinedUnderTheListedFolder) {
     }
 }
 
+// Names are the file system's: an escape, a bell or a carriage return in one is shown as
+// a substitute cell and does not reach the terminal, so the frame stays where it is.
+TEST_F(FileSelectDialogTest, ControlCharactersInNamesKeepTheFrame) {
+    tree.Folder("odd/cr\rXX");
+    tree.Folder("odd/evil\x1B]2;TITLE\adir");
+    open({"*", tree.Path("odd"), true, true});
+    ASSERT_TRUE(waitFor([&] { return listed().size() == 3; }));
+    EXPECT_ROWS(testsupport::CropRows(dialogRows(), 10, 7, 62, 3),
+                {
+                    "| ..                                            ^            |",
+                    "| cr\uFFFDXX/                                        O            |",
+                    "| evil\uFFFD]2;TITLE\uFFFDdir/                            |   Open     |",
+                });
+    terminal().PushKey(KeyArrowDown);
+    terminal().PushKey(KeyArrowDown);
+    // The edit field shows the chosen name the same way.
+    EXPECT_TRUE(waitFor([&] { return editText() == "evil\uFFFD]2;TITLE\uFFFDdir/"; }));
+    EXPECT_EQ(cell(dialogRows(), 71, EditY, 1), "|");
+    terminal().PushKey(KeyCtrlW);
+    terminal().PushKey(KeyCtrlC);
+    EXPECT_FALSE(outcomeOf().selected);
+}
+
+// A typed name finds a listed folder whatever the case, in any script with case.
+TEST_F(FileSelectDialogTest, TypedNamesMatchFoldersInAnyScriptWithoutRegardToCase) {
+    tree.Folder("cases/\u2D00\u2D01");          // Georgian small letters
+    tree.Folder("cases/\U00010428\U00010429");  // Deseret small letters
+    open({"*", tree.Path("cases"), true, true});
+    ASSERT_TRUE(waitFor([&] { return listed().size() == 3; }));
+    click(EditX, EditY);
+    terminal().PushText("\U00010400\U00010401");  // Deseret capitals
+    EXPECT_TRUE(
+        waitFor([&] { return selectedLine() == "\U00010428\U00010429/" && selectEnabled(); }));
+    terminal().PushKey(KeyCtrlR);
+    terminal().PushText("\u10A0\u10A1");  // Georgian capitals
+    EXPECT_TRUE(waitFor([&] { return selectedLine() == "\u2D00\u2D01/" && selectEnabled(); }));
+    click(ButtonX, CancelY);
+    EXPECT_FALSE(outcomeOf().selected);
+}
+
 TEST_F(FileSelectDialogTest, CancelAndCloseEndWithoutASelection) {
     open({"*", tree.Root(), false, false});
     terminal().PushKey(KeyEnd);
