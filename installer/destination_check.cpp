@@ -77,7 +77,6 @@ std::string CheckDestination(const std::string& str_DstPath) {
                  PhysicallyInside(OpenExistingPart(dst), tempId);
     }
     if (!inside) return "";
-    return "The destination folder " + str_DstPath + " is the installer's temporary folder " +
-           temp + " or lies inside it; every run extracts into that folder and then removes " +
-           "it. Choose a destination outside it.";
+    return "Destination " + str_DstPath + " is within the installer's temporary folder " + temp +
+           ", which each run overwrites and removes. Choose another folder.";
 }

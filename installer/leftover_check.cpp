@@ -23,20 +23,21 @@ std::string InWorkingFolder(const std::string& rel) {
 
 std::string UserName(uid_t uid) { return uid == 0 ? "root" : "user " + std::to_string(uid); }
 
-// The refusal: which path, why, and what the administrator can do about it.
-std::string Refusal(const std::string& rel, const std::string& why, const std::string& topRel) {
-    return "Refusing to use the leftover " + InWorkingFolder(rel) + ": " + why + ". Remove " +
-           InWorkingFolder(topRel) + " (or start the installer from another folder) and try again.";
+// The refusal: which path, why, and what the administrator can do about it. Short, so that
+// it fits the error box with the usual paths.
+std::string Refusal(const std::string& rel, const std::string& why) {
+    return "Unsafe leftover " + InWorkingFolder(rel) + ": " + why +
+           ". Remove it, or start the installer in another folder.";
 }
 
 // Why st may have been changed by someone other than the effective user; empty when not.
 std::string UnsafeBecause(const struct stat& st) {
     const uid_t euid = geteuid();
     if (st.st_uid != euid) {
-        return "it is owned by " + UserName(st.st_uid) + ", not by " + UserName(euid);
+        return "owned by " + UserName(st.st_uid) + ", not by " + UserName(euid);
     }
     if (!S_ISLNK(st.st_mode) && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        return "it is writable by group or others";
+        return "writable by group or others";
     }
     return "";
 }
@@ -69,7 +70,7 @@ std::string CheckFolderEntries(int dirFd, const std::string& rel) {
             break;
         }
         if (std::string why = UnsafeBecause(st); !why.empty()) {
-            result = Refusal(childRel, why, TEMP_FOLDER);
+            result = Refusal(childRel, why);
             break;
         }
         if (!S_ISDIR(st.st_mode)) continue;
@@ -96,13 +97,13 @@ std::string CheckLeftoverFolder() {
     if (!folder.IsOpen()) {
         const int err = errno;
         if (lstat(TEMP_FOLDER, &st) != 0) return FsError("open", InWorkingFolder(TEMP_FOLDER), err);
-        if (S_ISLNK(st.st_mode)) return Refusal(TEMP_FOLDER, "it is a symbolic link", TEMP_FOLDER);
-        if (!S_ISDIR(st.st_mode)) return Refusal(TEMP_FOLDER, "it is not a folder", TEMP_FOLDER);
+        if (S_ISLNK(st.st_mode)) return Refusal(TEMP_FOLDER, "a symbolic link");
+        if (!S_ISDIR(st.st_mode)) return Refusal(TEMP_FOLDER, "not a folder");
         return FsError("open", InWorkingFolder(TEMP_FOLDER), err);
     }
     if (fstat(folder.Get(), &st) != 0) return FsError("stat", InWorkingFolder(TEMP_FOLDER), errno);
     if (std::string why = UnsafeBecause(st); !why.empty()) {
-        return Refusal(TEMP_FOLDER, why, TEMP_FOLDER);
+        return Refusal(TEMP_FOLDER, why);
     }
     return CheckFolderEntries(folder.Get(), TEMP_FOLDER);
 }
@@ -115,9 +116,9 @@ std::string CheckLeftoverArchive() {
         if (errno == ENOENT) return "";
         return FsError("stat", InWorkingFolder(TEMP_ZIP_FILE), errno);
     }
-    if (S_ISLNK(st.st_mode)) return Refusal(TEMP_ZIP_FILE, "it is a symbolic link", TEMP_ZIP_FILE);
+    if (S_ISLNK(st.st_mode)) return Refusal(TEMP_ZIP_FILE, "a symbolic link");
     if (std::string why = UnsafeBecause(st); !why.empty()) {
-        return Refusal(TEMP_ZIP_FILE, why, TEMP_ZIP_FILE);
+        return Refusal(TEMP_ZIP_FILE, why);
     }
     return "";
 }

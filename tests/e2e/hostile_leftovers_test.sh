@@ -29,34 +29,38 @@ listing() {
     (cd "$1" && find . -printf '%p %y %U:%G %m %s %l\n' | sort
         find . -type f -exec md5sum {} + | sort)
 }
-# box_text: the words of the error box on the screen (its rows inside the frame, between
-# the title row and the OK button), joined by single blanks.
+# box_text: the text of the error box on the screen. The box wraps its text at its width,
+# inside words too, so its text rows (inside the frame and one blank on each side, from
+# the title row to the OK button) are put together again as they are.
 box_text() {
     screen | awk '
-        / Error / && !inbox { inbox = 1; left = index($0, " Error "); next }
-        inbox && /OK/ { exit }
-        inbox { print }' | sed -E 's/^[^|]*\|//; s/\|[^|]*$//' | tr -s ' \n' '  ' |
-        sed -E 's/^ +//; s/ +$//'
+        !inbox && /= Error =/ {
+            inbox = 1
+            left = index($0, "+[")
+            right = left + index(substr($0, left), "[X]") + 1
+            next
+        }
+        inbox && substr($0, left, right - left + 1) ~ / OK / { exit }
+        inbox { text = text substr($0, left + 2, right - left - 3) }
+        END { sub(/^ +/, "", text); sub(/ +$/, "", text); print text }'
 }
-# expect_error TEXT: the error box shows exactly TEXT and the log has its "[ERROR]" line.
+# expect_error TEXT: the error box shows exactly TEXT, and once it is closed the log shows
+# "[ERROR]" and TEXT as far as the log's width goes.
 expect_error() {
     wait_screen " Error "
-    wait_screen "[ERROR]"
-    local shown
-    shown=$(box_text)
-    [[ $shown == "$1" ]] || fail "the error box shows \"$shown\", expected \"$1\""
-    screen | grep -qF "[ERROR]${1:0:50}" || fail "the log has no \"[ERROR]${1:0:50}\" line"
+    wait_for "the error box to show \"$1\" (it shows \"$(box_text)\")" box_shows "$1"
     keys Enter
     wait_gone " Error "
+    shows "[ERROR]${1:0:55}" || fail "the log has no \"[ERROR]${1:0:55}\" line"
 }
+box_shows() { [[ $(box_text) == "$1" ]]; }
 refusal() {
-    echo "Refusing to use the leftover $1: it is owned by user $other, not by root." \
-        "Remove $1 (or start the installer from another folder) and try again."
+    echo "Unsafe leftover $1: owned by user $other, not by root." \
+        "Remove it, or start the installer in another folder."
 }
 inside_temp() {
-    echo "The destination folder $1 is the installer's temporary folder $setup/OrvantisTemp" \
-        "or lies inside it; every run extracts into that folder and then removes it." \
-        "Choose a destination outside it."
+    echo "Destination $1 is within the installer's temporary folder $setup/OrvantisTemp," \
+        "which each run overwrites and removes. Choose another folder."
 }
 # answer_no_and_finish: "No" to the service question, the management box unchecked.
 answer_no_and_finish() {

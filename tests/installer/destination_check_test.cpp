@@ -19,10 +19,8 @@ class DestinationCheckTest : public PackageTest {
         ASSERT_EQ(symlink(work.c_str(), tree.Path("to-work").c_str()), 0);
     }
     std::string Refusal(const std::string& dst) {
-        return "The destination folder " + dst + " is the installer's temporary folder " +
-               Work("OrvantisTemp") +
-               " or lies inside it; every run extracts into that folder and then removes it. "
-               "Choose a destination outside it.";
+        return "Destination " + dst + " is within the installer's temporary folder " +
+               Work("OrvantisTemp") + ", which each run overwrites and removes. Choose another folder.";
     }
 };
 

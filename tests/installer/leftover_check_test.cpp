@@ -50,9 +50,9 @@ class LeftoverCheckTest : public PackageTest {
         pclose(find);
         return listing;
     }
-    std::string Refusal(const std::string& rel, const std::string& why, const std::string& top) {
-        return "Refusing to use the leftover " + Work(rel) + ": " + why + ". Remove " + Work(top) +
-               " (or start the installer from another folder) and try again.";
+    std::string Refusal(const std::string& rel, const std::string& why) {
+        return "Unsafe leftover " + Work(rel) + ": " + why +
+               ". Remove it, or start the installer in another folder.";
     }
 };
 
@@ -61,12 +61,11 @@ struct RefusedCase {
     std::function<void(LeftoverCheckTest&)> make;
     const char* refused;  // the path named in the error
     const char* why;
-    const char* remove;  // the path the error asks to remove
 };
 
 TEST_F(LeftoverCheckTest, RefusesWhatAnotherUserOwnsOrCanWrite) {
-    const std::string byOther = "it is owned by user 4321, not by root";
-    const std::string writable = "it is writable by group or others";
+    const std::string byOther = "owned by user 4321, not by root";
+    const std::string writable = "writable by group or others";
     const std::vector<RefusedCase> cases = {
         {"another user's folder holding a WatchOrvantis",
          [](LeftoverCheckTest& t) {
@@ -74,57 +73,57 @@ TEST_F(LeftoverCheckTest, RefusesWhatAnotherUserOwnsOrCanWrite) {
              t.MakeFile("OrvantisTemp/WatchOrvantis", OTHER_USER, 0777, "#!/bin/sh\n");
              t.MakeFile("OrvantisTemp/extra", OTHER_USER, 0644, "extra\n");
          },
-         "OrvantisTemp", byOther.c_str(), "OrvantisTemp"},
+         "OrvantisTemp", byOther.c_str()},
         {"root's folder, another user's file deep inside",
          [](LeftoverCheckTest& t) {
              t.MakeFolder("OrvantisTemp", 0, 0755);
              t.MakeFolder("OrvantisTemp/lib", 0, 0755);
              t.MakeFile("OrvantisTemp/lib/tool", OTHER_USER, 0755, "x");
          },
-         "OrvantisTemp/lib/tool", byOther.c_str(), "OrvantisTemp"},
+         "OrvantisTemp/lib/tool", byOther.c_str()},
         {"root's folder open to everybody",
          [](LeftoverCheckTest& t) { t.MakeFolder("OrvantisTemp", 0, 0777); },
-         "OrvantisTemp", writable.c_str(), "OrvantisTemp"},
+         "OrvantisTemp", writable.c_str()},
         {"a group-writable folder inside",
          [](LeftoverCheckTest& t) {
              t.MakeFolder("OrvantisTemp", 0, 0755);
              t.MakeFolder("OrvantisTemp/bin", 0, 0775);
          },
-         "OrvantisTemp/bin", writable.c_str(), "OrvantisTemp"},
+         "OrvantisTemp/bin", writable.c_str()},
         {"a file writable by others",
          [](LeftoverCheckTest& t) {
              t.MakeFolder("OrvantisTemp", 0, 0755);
              t.MakeFile("OrvantisTemp/WatchOrvantis", 0, 0757, "x");
          },
-         "OrvantisTemp/WatchOrvantis", writable.c_str(), "OrvantisTemp"},
+         "OrvantisTemp/WatchOrvantis", writable.c_str()},
         {"another user's link inside",
          [](LeftoverCheckTest& t) {
              t.MakeFolder("OrvantisTemp", 0, 0755);
              ASSERT_EQ(symlink("/etc", t.Work("OrvantisTemp/conf").c_str()), 0);
              ASSERT_EQ(lchown(t.Work("OrvantisTemp/conf").c_str(), OTHER_USER, OTHER_USER), 0);
          },
-         "OrvantisTemp/conf", byOther.c_str(), "OrvantisTemp"},
+         "OrvantisTemp/conf", byOther.c_str()},
         {"the folder a link to root's own folder",
          [](LeftoverCheckTest& t) {
              t.MakeFolder("elsewhere", 0, 0755);
              ASSERT_EQ(symlink("elsewhere", t.Work("OrvantisTemp").c_str()), 0);
          },
-         "OrvantisTemp", "it is a symbolic link", "OrvantisTemp"},
+         "OrvantisTemp", "a symbolic link"},
         {"a file in the folder's place",
          [](LeftoverCheckTest& t) { t.MakeFile("OrvantisTemp", 0, 0644, "x"); }, "OrvantisTemp",
-         "it is not a folder", "OrvantisTemp"},
+         "not a folder"},
         {"another user's archive",
          [](LeftoverCheckTest& t) { t.MakeFile("OrvantisTemp.zip", OTHER_USER, 0644, "PK"); },
-         "OrvantisTemp.zip", byOther.c_str(), "OrvantisTemp.zip"},
+         "OrvantisTemp.zip", byOther.c_str()},
         {"root's archive writable by others",
          [](LeftoverCheckTest& t) { t.MakeFile("OrvantisTemp.zip", 0, 0666, "PK"); },
-         "OrvantisTemp.zip", writable.c_str(), "OrvantisTemp.zip"},
+         "OrvantisTemp.zip", writable.c_str()},
         {"a link in the archive's place",
          [](LeftoverCheckTest& t) {
              t.MakeFile("target", 0, 0644, "PK");
              ASSERT_EQ(symlink("target", t.Work("OrvantisTemp.zip").c_str()), 0);
          },
-         "OrvantisTemp.zip", "it is a symbolic link", "OrvantisTemp.zip"},
+         "OrvantisTemp.zip", "a symbolic link"},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,7 +132,7 @@ TEST_F(LeftoverCheckTest, RefusesWhatAnotherUserOwnsOrCanWrite) {
         const std::string before = TreeListing();
         ScopedWorkFolder cwd(work);
 
-        EXPECT_EQ(CheckTemporaryFiles(), Refusal(c.refused, c.why, c.remove));
+        EXPECT_EQ(CheckTemporaryFiles(), Refusal(c.refused, c.why));
         EXPECT_EQ(TreeListing(), before) << "the leftovers were changed";
     }
 }
@@ -172,8 +171,7 @@ TEST_F(LeftoverCheckTest, TemporaryArchiveIsCreatedAfresh) {
         ScopedWorkFolder cwd(work);
         RecordingUi ui;
         EXPECT_EQ(GetSourceFile(ui, package),
-                  Refusal("OrvantisTemp.zip", "it is owned by user 4321, not by root",
-                          "OrvantisTemp.zip"));
+                  Refusal("OrvantisTemp.zip", "owned by user 4321, not by root"));
     }
     EXPECT_EQ(ReadFile(Work("OrvantisTemp.zip")), "theirs");
 
