@@ -142,6 +142,14 @@ std::string CopyBytes(int in, const std::string& source, int out, const std::str
     }
 }
 
+// A cut-short copy would pass for a good one later: remove it, but only when dest still
+// names the regular file that was written (never a device such as /dev/full, nor a link).
+void RemovePartialCopy(const struct stat& written, const std::string& dest) {
+    struct stat named {};
+    if (!S_ISREG(written.st_mode) || lstat(dest.c_str(), &named) != 0) return;
+    if (named.st_dev == written.st_dev && named.st_ino == written.st_ino) unlink(dest.c_str());
+}
+
 }  // namespace
 
 std::string CopyFile(const std::string& source, const std::string& dest) {
@@ -150,14 +158,16 @@ std::string CopyFile(const std::string& source, const std::string& dest) {
     FileDescriptor out(open(dest.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (out.Get() < 0) return FsError("open", dest, errno);
 
+    struct stat written {};
+    fstat(out.Get(), &written);
+
     std::string err = CopyBytes(in.Get(), source, out.Get(), dest);
     if (err.empty()) {
         struct stat st {};
         if (fstat(in.Get(), &st) == 0) fchmod(out.Get(), st.st_mode & 07777);
         err = out.Close(dest);
     }
-    // A cut-short copy would pass for a good one later: leave none at all.
-    if (!err.empty()) unlink(dest.c_str());
+    if (!err.empty()) RemovePartialCopy(written, dest);
     return err;
 }
 

@@ -286,7 +286,8 @@ TEST_F(CompanionToolsTest, GrafanaSeedCutShortLeavesNoDatabaseAndAWarning) {
     ui.logs.clear();
     WriteFile(tmpl, templateBytes);
     GrafanaDB(ui, dst.path());
-    EXPECT_EQ(ReadFile(seeded), templateBytes);
+    const std::string seededBytes = ReadFile(seeded);
+    EXPECT_TRUE(seededBytes == templateBytes) << "seeded " << seededBytes.size() << " bytes";
     EXPECT_EQ(ui.logs, Args({"CopyGrafana DB"}));
 }
 

@@ -218,8 +218,11 @@ TEST_F(FolderMoveTest, CopyFileFailures) {
     const std::string source = Make("source", "data");
     EXPECT_NE(CopyFile(tree.Path("missing"), tree.Path("dest")).find("missing"), std::string::npos);
     EXPECT_NE(CopyFile(source, tree.Path("no/such/folder/dest")), "");
-    // A copy that cannot write its bytes is a failure, not a success.
+    // A copy that cannot write its bytes is a failure, not a success; the device it
+    // failed on is no partial copy to remove.
     EXPECT_NE(CopyFile(source, "/dev/full"), "");
+    struct stat st {};
+    EXPECT_TRUE(stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode)) << "/dev/full was removed";
 }
 
 TEST_F(FolderMoveTest, RemovalsIgnoreMissingPaths) {
