@@ -33,8 +33,8 @@ bool LexicallyInside(const std::string& path, const std::string& folder) {
 // from the end as long as the path does not exist.
 FileDescriptor OpenExistingPart(std::string path) {
     for (;;) {
-        FileDescriptor fd(open(path.empty() ? "." : path.c_str(),
-                               O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        FileDescriptor fd(
+            open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (fd.IsOpen() || errno != ENOENT) return fd;
         while (path.size() > 1 && path.back() == '/') path.pop_back();
         const size_t slash = path.rfind('/');
@@ -66,8 +66,8 @@ bool PhysicallyInside(FileDescriptor folder, const FolderId& temp) {
 std::string CheckDestination(const std::string& str_DstPath) {
     const std::string cwd = WorkingFolder();
     const std::string temp = JoinPath(cwd, TEMP_FOLDER);
-    const std::string dst = str_DstPath.rfind('/', 0) == 0 ? CleanPath(str_DstPath)
-                                                           : JoinPath(cwd, str_DstPath);
+    const std::string dst =
+        str_DstPath.rfind('/', 0) == 0 ? CleanPath(str_DstPath) : JoinPath(cwd, str_DstPath);
     bool inside = LexicallyInside(dst, temp);
 
     struct stat st {};

@@ -92,8 +92,7 @@ std::string CreateTemporaryArchive(FileDescriptor* target) {
     if (unlink(TEMP_ZIP_FILE) != 0 && errno != ENOENT) {
         return FsError("remove", TEMP_ZIP_FILE, errno);
     }
-    target->Reset(
-        open(TEMP_ZIP_FILE, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    target->Reset(open(TEMP_ZIP_FILE, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!target->IsOpen()) return FsError("create", TEMP_ZIP_FILE, errno);
     return "";
 }

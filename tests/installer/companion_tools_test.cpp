@@ -233,10 +233,10 @@ TEST_F(CompanionToolsTest, GrafanaWithoutDataFolderLeavesNoDatabaseAndNoTemplate
     GrafanaDB(ui, dst.path());
     EXPECT_FALSE(std::filesystem::exists(dst / "Service/grafana/data/grafana.db"));
     EXPECT_FALSE(std::filesystem::exists(dst / "Service/grafana/grafana.db"));
-    EXPECT_EQ(ui.logs, Args({"CopyGrafana DB",
-                             "[WARNING]The dashboard database was not created: open " +
-                                 (dst / "Service/grafana/data/grafana.db") +
-                                 ": No such file or directory"}));
+    EXPECT_EQ(ui.logs,
+              Args({"CopyGrafana DB", "[WARNING]The dashboard database was not created: open " +
+                                          (dst / "Service/grafana/data/grafana.db") +
+                                          ": No such file or directory"}));
     EXPECT_TRUE(ui.errorBoxes.empty());
     EXPECT_TRUE(ui.warningBoxes.empty());
 }
@@ -279,8 +279,10 @@ TEST_F(CompanionToolsTest, GrafanaSeedCutShortLeavesNoDatabaseAndAWarning) {
     }
     EXPECT_FALSE(std::filesystem::exists(seeded)) << std::filesystem::file_size(seeded);
     EXPECT_FALSE(std::filesystem::exists(tmpl));
-    EXPECT_EQ(ui.logs, Args({"CopyGrafana DB", "[WARNING]The dashboard database was not created: "
-                                               "write " + seeded + ": File too large"}));
+    EXPECT_EQ(ui.logs, Args({"CopyGrafana DB",
+                             "[WARNING]The dashboard database was not created: "
+                             "write " +
+                                 seeded + ": File too large"}));
 
     // The next upgrade brings the template again and seeds the database in full.
     ui.logs.clear();

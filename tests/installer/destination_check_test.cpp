@@ -20,7 +20,8 @@ class DestinationCheckTest : public PackageTest {
     }
     std::string Refusal(const std::string& dst) {
         return "Destination " + dst + " is within the installer's temporary folder " +
-               Work("OrvantisTemp") + ", which each run overwrites and removes. Choose another folder.";
+               Work("OrvantisTemp") +
+               ", which each run overwrites and removes. Choose another folder.";
     }
 };
 
@@ -45,8 +46,17 @@ TEST_F(DestinationCheckTest, RefusesTheTemporaryFolderHoweverWritten) {
 
 TEST_F(DestinationCheckTest, AcceptsEverythingElse) {
     const std::vector<std::string> outside = {
-        "elsewhere", "OrvantisTemp2", "OrvantisTemp.zip", "OrvantisTemp/..", ".", "", work,
-        tree.Root(), "/usr/local/Orvantis", tree.Path("to-work/elsewhere/new"), "/",
+        "elsewhere",
+        "OrvantisTemp2",
+        "OrvantisTemp.zip",
+        "OrvantisTemp/..",
+        ".",
+        "",
+        work,
+        tree.Root(),
+        "/usr/local/Orvantis",
+        tree.Path("to-work/elsewhere/new"),
+        "/",
     };
     ScopedWorkFolder cwd(work);
     for (const std::string& dst : outside) EXPECT_EQ(CheckDestination(dst), "") << dst;

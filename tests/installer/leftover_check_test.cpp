@@ -43,7 +43,8 @@ class LeftoverCheckTest : public PackageTest {
     // Every path below the working folder with its type, owner, bits, size and link target.
     std::string TreeListing() {
         std::string listing;
-        FILE* find = popen(("cd '" + work + "' && find . -printf '%p %y %U %m %s %l\\n' | sort").c_str(), "r");
+        FILE* find = popen(
+            ("cd '" + work + "' && find . -printf '%p %y %U %m %s %l\\n' | sort").c_str(), "r");
         if (find == nullptr) return "popen failed";
         char buf[512];
         while (fgets(buf, sizeof buf, find) != nullptr) listing += buf;
@@ -82,8 +83,8 @@ TEST_F(LeftoverCheckTest, RefusesWhatAnotherUserOwnsOrCanWrite) {
          },
          "OrvantisTemp/lib/tool", byOther.c_str()},
         {"root's folder open to everybody",
-         [](LeftoverCheckTest& t) { t.MakeFolder("OrvantisTemp", 0, 0777); },
-         "OrvantisTemp", writable.c_str()},
+         [](LeftoverCheckTest& t) { t.MakeFolder("OrvantisTemp", 0, 0777); }, "OrvantisTemp",
+         writable.c_str()},
         {"a group-writable folder inside",
          [](LeftoverCheckTest& t) {
              t.MakeFolder("OrvantisTemp", 0, 0755);

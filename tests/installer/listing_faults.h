@@ -8,10 +8,10 @@
 namespace listingfault {
 
 struct Fault {
-    std::string folder;     // the path exactly as the code under test opens it
-    bool atOpen = true;     // fail opendir, or else readdir after `afterEntries` entries
-    int afterEntries = 0;   // entries other than "." and ".." listed before readdir fails
-    int error = 0;          // the errno of the failure
+    std::string folder;    // the path exactly as the code under test opens it
+    bool atOpen = true;    // fail opendir, or else readdir after `afterEntries` entries
+    int afterEntries = 0;  // entries other than "." and ".." listed before readdir fails
+    int error = 0;         // the errno of the failure
 };
 
 // Arms one fault for the scope.
