@@ -34,7 +34,7 @@ bool LexicallyInside(const std::string& path, const std::string& folder) {
 FileDescriptor OpenExistingPart(std::string path) {
     for (;;) {
         FileDescriptor fd(
-            open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            open(path.empty() ? "." : path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (fd.IsOpen() || errno != ENOENT) return fd;
         while (path.size() > 1 && path.back() == '/') path.pop_back();
         const size_t slash = path.rfind('/');
@@ -56,7 +56,7 @@ bool PhysicallyInside(FileDescriptor folder, const FolderId& temp) {
         if (id == temp) return true;
         if (depth > 0 && id == previous) return false;  // "/": its ".." is itself
         previous = id;
-        folder.Reset(openat(folder.Get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        folder.Reset(openat(folder.Get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
     }
     return false;
 }
