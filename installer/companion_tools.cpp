@@ -52,7 +52,10 @@ void GrafanaDB(InstallerUi& ui, const std::string& str_DstPath) {
     const std::string str_Seeded = JoinPath(str_DstPath, "Service/grafana/data/grafana.db");
     if (!IsFileExist(str_Seeded)) {
         ui.PutLog("CopyGrafana DB");
-        CopyFile(str_Template, str_Seeded);
+        // CopyFile leaves no partial database behind; a later run seeds it again.
+        if (std::string err = CopyFile(str_Template, str_Seeded); !err.empty()) {
+            ui.PutWarningLog("The dashboard database was not created: " + err);
+        }
     }
     RemoveFile(str_Template);
 }

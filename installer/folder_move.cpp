@@ -45,12 +45,20 @@ struct DirEntry {
 };
 
 // Lists a folder in the file system's order. A folder that cannot be opened or read to
-// the end yields what was read so far.
-std::vector<DirEntry> ListFolder(const std::string& path) {
-    std::vector<DirEntry> entries;
+// the end is an error: the move must not take a partial listing for the whole folder and
+// then remove the entries it never saw.
+std::string ListFolder(const std::string& path, std::vector<DirEntry>* out) {
+    std::vector<DirEntry>& entries = *out;
     DIR* dir = opendir(path.c_str());
-    if (dir == nullptr) return entries;
-    while (dirent* ent = readdir(dir)) {
+    if (dir == nullptr) return FsError("open folder", path, errno);
+    for (;;) {
+        errno = 0;
+        const dirent* ent = readdir(dir);
+        if (ent == nullptr) {
+            const int err = errno;
+            closedir(dir);
+            return err == 0 ? "" : FsError("list folder", path, err);
+        }
         const std::string name = ent->d_name;
         if (name == "." || name == "..") continue;
         bool isFolder = ent->d_type == DT_DIR;
@@ -60,8 +68,6 @@ std::vector<DirEntry> ListFolder(const std::string& path) {
         }
         entries.push_back({name, isFolder});
     }
-    closedir(dir);
-    return entries;
 }
 
 bool IsExcluded(const std::string& path, const std::vector<std::string>& sli_Except) {
@@ -100,7 +106,9 @@ std::string CopyFolder(const std::string& source, const std::string& dest,
     std::string err = MakeFolders(dest, st.st_mode & 07777);
     if (!err.empty()) return err;
 
-    const std::vector<DirEntry> entries = ListFolder(source);
+    std::vector<DirEntry> entries;
+    err = ListFolder(source, &entries);
+    if (!err.empty()) return err;
     const auto n = static_cast<int64_t>(entries.size());
     for (int64_t i = 0; i < n; ++i) {
         const DirEntry& entry = entries[i];
@@ -118,26 +126,49 @@ std::string CopyFolder(const std::string& source, const std::string& dest,
     return "";
 }
 
+namespace {
+
+std::string CopyBytes(int in, const std::string& source, int out, const std::string& dest) {
+    std::vector<char> buf(1 << 16);
+    for (;;) {
+        const ssize_t got = read(in, buf.data(), buf.size());
+        if (got == 0) return "";
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return FsError("read", source, errno);
+        }
+        std::string err = WriteAll(out, buf.data(), static_cast<size_t>(got), dest);
+        if (!err.empty()) return err;
+    }
+}
+
+// A cut-short copy would pass for a good one later: remove it, but only when dest still
+// names the regular file that was written (never a device such as /dev/full, nor a link).
+void RemovePartialCopy(const struct stat& written, const std::string& dest) {
+    struct stat named {};
+    if (!S_ISREG(written.st_mode) || lstat(dest.c_str(), &named) != 0) return;
+    if (named.st_dev == written.st_dev && named.st_ino == written.st_ino) unlink(dest.c_str());
+}
+
+}  // namespace
+
 std::string CopyFile(const std::string& source, const std::string& dest) {
     FileDescriptor in(open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.Get() < 0) return FsError("open", source, errno);
     FileDescriptor out(open(dest.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (out.Get() < 0) return FsError("open", dest, errno);
 
-    std::vector<char> buf(1 << 16);
-    for (;;) {
-        const ssize_t got = read(in.Get(), buf.data(), buf.size());
-        if (got == 0) break;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return FsError("read", source, errno);
-        }
-        std::string err = WriteAll(out.Get(), buf.data(), static_cast<size_t>(got), dest);
-        if (!err.empty()) return err;
+    struct stat written {};
+    fstat(out.Get(), &written);
+
+    std::string err = CopyBytes(in.Get(), source, out.Get(), dest);
+    if (err.empty()) {
+        struct stat st {};
+        if (fstat(in.Get(), &st) == 0) fchmod(out.Get(), st.st_mode & 07777);
+        err = out.Close(dest);
     }
-    struct stat st {};
-    if (fstat(in.Get(), &st) == 0) fchmod(out.Get(), st.st_mode & 07777);
-    return out.Close(dest);
+    if (!err.empty()) RemovePartialCopy(written, dest);
+    return err;
 }
 
 std::string CreateFolder(const std::string& str_FolderPath) {

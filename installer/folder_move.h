@@ -17,6 +17,7 @@ using MoveProgressFunc =
 // existing file replaced), skipping every path of sli_Except (full destination paths,
 // compared in cleaned form) at any depth, then removes source with what is left in it.
 // A missing source moves nothing and succeeds. source and dest must share a file system.
+// A folder of source that cannot be listed fails the move before source is removed.
 std::string MoveFolder(const std::string& source, const std::string& dest,
                        const MoveProgressFunc& pbf, const std::vector<std::string>& sli_Except);
 
@@ -25,7 +26,8 @@ std::string CopyFolder(const std::string& source, const std::string& dest,
                        const MoveProgressFunc& pbf, const std::vector<std::string>& sli_Except);
 
 // Byte copy of one file; dest gets the permission bits of source. Fails when source cannot
-// be opened, dest cannot be created, or the bytes cannot be read or written.
+// be opened, dest cannot be created, or the bytes cannot be read or written; a copy that
+// failed after dest was created removes dest again.
 std::string CopyFile(const std::string& source, const std::string& dest);
 
 // Creates this one folder (0755 before the creation mask) when nothing exists at the path.

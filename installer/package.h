@@ -16,7 +16,9 @@ inline constexpr const char* TEMP_FOLDER = "OrvantisTemp";
 // Copies the archive (and the trailer after it) out of the installer's own file into
 // "OrvantisTemp.zip" in the working folder, moving the progress bar from 1 to 10.
 // The installer's file is read through /proc/self/exe, or through the path it was started
-// by where that fails. Returns an error text, empty on success.
+// by where that fails. "OrvantisTemp.zip" is always a new file: a leftover that another
+// user owns or can write is refused, any other is removed first. Returns an error text,
+// empty on success.
 std::string GetSourceFile(InstallerUi& ui);
 // The same, reading the package at str_PackagePath instead of the running executable.
 std::string GetSourceFile(InstallerUi& ui, const std::string& str_PackagePath);

@@ -10,6 +10,7 @@
 #include "installer/file_io.h"
 #include "installer/fs_error.h"
 #include "installer/globals.h"
+#include "installer/leftover_check.h"
 #include "installer/package.h"
 
 namespace {
@@ -83,6 +84,19 @@ class BlockCopier {
     std::unique_ptr<char[]> buffer_;
 };
 
+// Creates "OrvantisTemp.zip" afresh: a leftover that passes the leftover check is removed
+// first, and the new file is never opened through an existing one (someone else's file, or
+// a link), so the archive read back later is the one written here.
+std::string CreateTemporaryArchive(FileDescriptor* target) {
+    if (std::string err = CheckLeftoverArchive(); !err.empty()) return err;
+    if (unlink(TEMP_ZIP_FILE) != 0 && errno != ENOENT) {
+        return FsError("remove", TEMP_ZIP_FILE, errno);
+    }
+    target->Reset(open(TEMP_ZIP_FILE, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!target->IsOpen()) return FsError("create", TEMP_ZIP_FILE, errno);
+    return "";
+}
+
 std::string CopyArchive(InstallerUi& ui, int source, const std::string& sourcePath) {
     struct stat st {};
     if (fstat(source, &st) != 0) return FsError("stat", sourcePath, errno);
@@ -104,17 +118,9 @@ std::string CopyArchive(InstallerUi& ui, int source, const std::string& sourcePa
                " lies beyond the end of the package (" + std::to_string(i_FileLen) + " bytes)";
     }
 
-    FileDescriptor target(
-        open(TEMP_ZIP_FILE, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (!target.IsOpen()) {
-        const int openErr = errno;
-        struct stat link {};
-        if (lstat(TEMP_ZIP_FILE, &link) == 0 && S_ISLNK(link.st_mode)) {
-            return std::string("a symbolic link stands at ") + TEMP_ZIP_FILE +
-                   "; refusing to write through it";
-        }
-        return FsError("open", TEMP_ZIP_FILE, openErr);
-    }
+    FileDescriptor target;
+    err = CreateTemporaryArchive(&target);
+    if (!err.empty()) return err;
 
     BlockCopier copier(source, sourcePath, target.Get(), i_StartPos);
     const int64_t i_Total = i_FileLen / READ_BUFFER_LEN;

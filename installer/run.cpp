@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "installer/companion_tools.h"
+#include "installer/destination_check.h"
 #include "installer/folder_move.h"
 #include "installer/globals.h"
+#include "installer/leftover_check.h"
 #include "installer/message_boxes.h"
 #include "installer/package.h"
 #include "installer/path_util.h"
@@ -22,6 +24,15 @@ int MoveProgressValue(int64_t i, int64_t i_Len) {
 
 std::string MoveLogLine(const std::string& str_FileName, const std::string& str_DstPath) {
     return str_FileName + " Copy to " + str_DstPath;
+}
+
+// The destination is judged before the leftovers (a destination inside the temporary
+// folder holds the user's files, not leftovers), and once more when the temporary folder
+// surely exists, for a link that leads into it only now.
+static std::string CheckRunFolders(const std::string& dst) {
+    if (std::string err = CheckDestination(dst); !err.empty()) return err;
+    if (std::string err = CheckTemporaryFiles(); !err.empty()) return err;
+    return CheckDestination(dst);
 }
 
 void Installer::DisableRunControls() {
@@ -53,6 +64,12 @@ void Installer::Run() {
         PutLog(MoveLogLine(str_FileName, dst));
         SetProgress(MoveProgressValue(i, i_Len));
     };
+
+    // Refused before anything runs or changes, so the window simply stays ready.
+    if (std::string err = CheckRunFolders(dst); !err.empty()) {
+        ErrorMsgBox(err);
+        return;
+    }
 
     StopOrvantis(dst);
     DisableRunControls();

@@ -1,6 +1,8 @@
 #include "installer/companion_tools.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <functional>
@@ -269,8 +271,64 @@ TEST_F(CompanionToolsTest, GrafanaWithoutDataFolderLeavesNoDatabaseAndNoTemplate
     GrafanaDB(ui, dst.path());
     EXPECT_FALSE(std::filesystem::exists(dst / "Service/grafana/data/grafana.db"));
     EXPECT_FALSE(std::filesystem::exists(dst / "Service/grafana/grafana.db"));
-    EXPECT_EQ(ui.logs, Args({"CopyGrafana DB"}));
+    EXPECT_EQ(ui.logs,
+              Args({"CopyGrafana DB", "[WARNING]The dashboard database was not created: open " +
+                                          (dst / "Service/grafana/data/grafana.db") +
+                                          ": No such file or directory"}));
     EXPECT_TRUE(ui.errorBoxes.empty());
+    EXPECT_TRUE(ui.warningBoxes.empty());
+}
+
+// Lowers the limit on the size of written files for its scope; a write beyond it fails
+// with EFBIG (its signal ignored meanwhile), as a full disk would fail it.
+class ScopedFileSizeLimit {
+  public:
+    explicit ScopedFileSizeLimit(rlim_t bytes) : oldHandler_(signal(SIGXFSZ, SIG_IGN)) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = bytes;
+        active_ = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~ScopedFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, oldHandler_);
+    }
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+    bool Active() const { return active_; }
+
+  private:
+    sighandler_t oldHandler_;
+    rlimit saved_{};
+    bool active_ = false;
+};
+
+TEST_F(CompanionToolsTest, GrafanaSeedCutShortLeavesNoDatabaseAndAWarning) {
+    TempFolder dst;
+    const std::string tmpl = dst / "Service/grafana/grafana.db";
+    const std::string seeded = dst / "Service/grafana/data/grafana.db";
+    const std::string templateBytes(1048576, 'g');
+    WriteFile(tmpl, templateBytes);
+    std::filesystem::create_directories(dst / "Service/grafana/data");
+    {
+        ScopedFileSizeLimit fullAfter128KiB(131072);
+        ASSERT_TRUE(fullAfter128KiB.Active());
+        GrafanaDB(ui, dst.path());
+    }
+    EXPECT_FALSE(std::filesystem::exists(seeded)) << std::filesystem::file_size(seeded);
+    EXPECT_FALSE(std::filesystem::exists(tmpl));
+    EXPECT_EQ(ui.logs, Args({"CopyGrafana DB",
+                             "[WARNING]The dashboard database was not created: "
+                             "write " +
+                                 seeded + ": File too large"}));
+
+    // The next upgrade brings the template again and seeds the database in full.
+    ui.logs.clear();
+    WriteFile(tmpl, templateBytes);
+    GrafanaDB(ui, dst.path());
+    const std::string seededBytes = ReadFile(seeded);
+    EXPECT_TRUE(seededBytes == templateBytes) << "seeded " << seededBytes.size() << " bytes";
+    EXPECT_EQ(ui.logs, Args({"CopyGrafana DB"}));
 }
 
 }  // namespace

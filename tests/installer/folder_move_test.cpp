@@ -10,6 +10,7 @@
 #include <set>
 
 #include "installer/path_util.h"
+#include "listing_faults.h"
 #include "package_fixtures.h"
 
 using namespace packagetest;
@@ -217,8 +218,11 @@ TEST_F(FolderMoveTest, CopyFileFailures) {
     const std::string source = Make("source", "data");
     EXPECT_NE(CopyFile(tree.Path("missing"), tree.Path("dest")).find("missing"), std::string::npos);
     EXPECT_NE(CopyFile(source, tree.Path("no/such/folder/dest")), "");
-    // A copy that cannot write its bytes is a failure, not a success.
+    // A copy that cannot write its bytes is a failure, not a success; the device it
+    // failed on is no partial copy to remove.
     EXPECT_NE(CopyFile(source, "/dev/full"), "");
+    struct stat st {};
+    EXPECT_TRUE(stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode)) << "/dev/full was removed";
 }
 
 TEST_F(FolderMoveTest, RemovalsIgnoreMissingPaths) {
@@ -230,6 +234,50 @@ TEST_F(FolderMoveTest, RemovalsIgnoreMissingPaths) {
     EXPECT_FALSE(Exists(file));
     RemoveFolder(tree.Path("tree"));
     RemoveFile(file);
+}
+
+struct ListingFailureCase {
+    const char* name;
+    const char* folder;  // below the temporary folder ("" for the folder itself)
+    bool atOpen;
+    int afterEntries;
+    int error;
+    const char* expected;  // the error, with <folder> standing for the failing folder's path
+};
+
+TEST_F(FolderMoveTest, ListingFailureFailsTheMoveAndLosesNothing) {
+    const std::vector<ListingFailureCase> cases = {
+        {"the folder itself cannot be opened", "", true, 0, EMFILE,
+         "open folder <folder>: Too many open files"},
+        {"a sub-folder cannot be opened", "/lib", true, 0, ENOMEM,
+         "open folder <folder>: Cannot allocate memory"},
+        {"a sub-folder's listing breaks off", "/lib", false, 1, EIO,
+         "list folder <folder>: Input/output error"},
+        {"a deeper folder's listing breaks off at once", "/lib/plugins", false, 0, EIO,
+         "list folder <folder>: Input/output error"},
+    };
+    const std::vector<std::string> files = {"top.txt", "lib/a.txt", "lib/b.txt", "lib/c.txt",
+                                            "lib/plugins/p.so"};
+    for (const ListingFailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shell("rm -rf '" + tmp + "' '" + dst + "'");
+        for (const std::string& f : files) Make("OrvantisTemp/" + f, "content of " + f);
+        const std::string folder = tmp + c.folder;
+        std::string expected = c.expected;
+        expected.replace(expected.find("<folder>"), 8, folder);
+
+        std::string err;
+        {
+            listingfault::ScopedFault fault({folder, c.atOpen, c.afterEntries, c.error});
+            err = MoveFolder(tmp, dst, nullptr, {});
+        }
+
+        EXPECT_EQ(err, expected);
+        for (const std::string& f : files) {
+            const std::string where = Exists(dst + "/" + f) ? dst + "/" + f : tmp + "/" + f;
+            EXPECT_EQ(ReadFile(where), "content of " + f) << f << " was lost";
+        }
+    }
 }
 
 // Run by tests/e2e/folder_move_xdev_test.sh inside a private mount namespace, with a tmpfs
