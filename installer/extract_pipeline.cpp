@@ -123,7 +123,6 @@ ExtractPipeline::Slot* ExtractPipeline::SlotFor(size_t index) {
         if (!directoryError_.empty() || !directory_.Next(&slot.entry, &directoryError_)) {
             // The directory read fine before; a failure now is a read error.
             if (directoryError_.empty()) directoryError_ = archivePath_ + ": read error";
-            slot.entry.name = "?";
             slot.error = directoryError_;
         }
     }
