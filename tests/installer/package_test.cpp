@@ -315,7 +315,8 @@ TEST_F(PackageTest, RepeatedNamesEndWithTheLaterEntryAsInArchiveOrder) {
         options.memoryBudget = c.memoryBudget;
         options.minRingBytes = std::min<uint64_t>(options.minRingBytes, c.memoryBudget);
         ASSERT_EQ(Unzip(ui, options), "");
-        EXPECT_EQ(ReadFile(Work("OrvantisTemp/dir/same")), "shorter");
+        const std::string same = ReadFile(Work("OrvantisTemp/dir/same"));
+        EXPECT_TRUE(same == "shorter") << "dir/same holds " << same.size() << " bytes";
         EXPECT_EQ(ReadFile(Work("OrvantisTemp/other")), "after");
         EXPECT_EQ(ui.logs, ExtractLines({"dir/same", "dir/same", "other"}));
     }
