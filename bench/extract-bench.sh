@@ -70,7 +70,8 @@ make_payload() {
 # manifest TREE: one line per entry: path, type, mode, size.
 manifest() { (cd "$1" && find . -mindepth 1 -printf '%P\t%y\t%m\t%s\n' | LC_ALL=C sort); }
 
-# threads CMD...: the threads the command runs at most (1 + threads it starts), untimed.
+# threads CMD...: the threads the command uses: 1 + the threads it starts over the run (ours
+# starts a writer thread per streamed entry, so fewer run at once), untimed.
 threads() {
     strace -f -qq -e trace=clone,clone3 -o "$scratch/strace" "$@" >/dev/null 2>&1 || true
     echo $((1 + $(grep -c 'CLONE_THREAD' "$scratch/strace" || true)))
@@ -162,7 +163,7 @@ bench_shape() {
     w_unzip=$(median "$scratch/unzip" 1)
     w_bsdtar=$(median "$scratch/bsdtar" 1)
     printf '\n%s: %s entries, archive %s bytes; medians of %d alternating runs\n' "$shape" \
-        "$(unzip -Z1 "$payload" | wc -l)" "$(stat -c %s "$payload")" "$RUNS"
+        "$(unzip -Z1 "$payload" | wc -l)" "$(stat -L -c %s "$payload")" "$RUNS"
     printf '  %-34s %8s %8s %8s %10s\n' "" "wall s" "CPU s" threads "peak RSS"
     for name in ours unzip bsdtar; do
         local label threads_used
