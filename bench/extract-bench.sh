@@ -1,48 +1,47 @@
 #!/usr/bin/env bash
-# Extraction benchmark on the reference payload: the installer's own copy + extraction
-# (build/orvantis-extract-bench) against `unzip -q` and `bsdtar -xf` on the same archive and
-# disk, alternating, RUNS times each; prints the medians, the ratios and our peak RSS.
+# Extraction benchmark on three package shapes made by the shared generators: the reference
+# product (9,858 entries), one 1 GiB entry, and 110,507 small entries (ZIP64). For each shape
+# it runs the installer's own copy + extraction (build/orvantis-extract-bench: GetSourceFile
+# and Unzip, every CRC checked) against `unzip -q` and `bsdtar -xf` on the same archive and
+# disk, alternating, RUNS rounds; prints the medians of wall and CPU time, the threads used,
+# the peak RSS and our two ratios. Every run's tree is checked against unzip's and bsdtar's
+# (names, types, sizes, modes, contents).
 #
-# Environment: BUILD_DIR (default: build), BENCH_DIR (scratch folder, default:
-# $BUILD_DIR/extract-bench; the payload is kept there between runs), RUNS (default 5).
-# Not part of ctest: it prints figures and exits 0.
+# Usage: bench/extract-bench.sh [--huge] [SHAPE...]   SHAPE: reference one-big many-small
+#   --huge also packs (with orvantis-pack, ZIP64) and extracts a product holding one entry
+#   larger than 4 GiB (about 5 GB of disk and a few minutes; not part of CI).
+# Environment: BUILD_DIR (default: build), BENCH_DIR (payloads and scratch, default:
+# /tmp/orvantis-extract-bench, outside the repository), RUNS (default 3).
+# Not part of ctest: it prints figures and exits 0 unless a tree differs.
 set -euo pipefail
 
 SOURCE_ROOT=$(cd "$(dirname "$0")/.." && pwd)
-BUILD_DIR=${BUILD_DIR:-$SOURCE_ROOT/build}
-BENCH_DIR=${BENCH_DIR:-$BUILD_DIR/extract-bench}
-RUNS=${RUNS:-5}
-MAKE_PAYLOAD=$SOURCE_ROOT/../shared/bench/make-payload.py
+BUILD_DIR=$(cd "${BUILD_DIR:-$SOURCE_ROOT/build}" && pwd)
+BENCH_DIR=${BENCH_DIR:-${TMPDIR:-/tmp}/orvantis-extract-bench}
+RUNS=${RUNS:-3}
+GENERATORS=${GENERATORS:-$SOURCE_ROOT/../shared/bench}
 IMAGE_SIZE=3777969
 tool=$BUILD_DIR/orvantis-extract-bench
+pack=$BUILD_DIR/orvantis-pack
 
-for need in unzip bsdtar python3 zip /usr/bin/time; do
+huge=false
+shapes=()
+for arg in "$@"; do
+    case $arg in
+        --huge) huge=true ;;
+        reference | one-big | many-small) shapes+=("$arg") ;;
+        *) echo "usage: $0 [--huge] [reference|one-big|many-small ...]" >&2; exit 2 ;;
+    esac
+done
+((${#shapes[@]})) || shapes=(reference one-big many-small)
+
+for need in unzip bsdtar python3 zip strace /usr/bin/time; do
     command -v "$need" >/dev/null || { echo "extract-bench: $need is missing" >&2; exit 1; }
 done
-if [[ ! -x $tool ]]; then
-    cmake --build "$BUILD_DIR" --target orvantis-extract-bench >/dev/null
-fi
-
+[[ -x $tool && -x $pack ]] || cmake --build "$BUILD_DIR" --target orvantis-extract-bench orvantis-pack >/dev/null
 mkdir -p "$BENCH_DIR"
-if [[ ! -f $BENCH_DIR/payload.zip ]]; then
-    echo "building the reference payload (once) ..."
-    python3 "$MAKE_PAYLOAD" --outdir "$BENCH_DIR" >/dev/null
-    rm -rf "$BENCH_DIR/product"
-fi
-payload=$BENCH_DIR/payload.zip
-package=$BENCH_DIR/package
-if [[ ! -f $package || $package -ot $payload ]]; then
-    # image + archive + 13-digit offset of the archive + line feed
-    { head -c "$IMAGE_SIZE" /dev/zero; cat "$payload"; printf '%013d\n' "$IMAGE_SIZE"; } > "$package"
-fi
-entries=$(unzip -Z1 "$payload" | wc -l)
-printf 'package  %s bytes, archive %s bytes, %s entries\n' \
-    "$(stat -c %s "$package")" "$(stat -c %s "$payload")" "$entries"
-
-runs=$BENCH_DIR/runs
-trash=$BENCH_DIR/trash
-rm -rf "$runs" "$trash"
-mkdir -p "$runs" "$trash"
+BENCH_DIR=$(cd "$BENCH_DIR" && pwd)
+umask 022
 
 # The machines hand freed memory back to their host; touch fresh memory before each run.
 touch_memory() {
@@ -50,51 +49,166 @@ touch_memory() {
     rm -f "$BENCH_DIR/memory-touch"
 }
 
-# run NAME COMMAND...: runs the command in an empty folder; appends "seconds rss_kb" to
-# $runs/NAME. The previous output is moved aside, not deleted, just before the run.
+# make_payload SHAPE: DIR/payload.zip and DIR/package (image + archive + trailer), once.
+make_payload() {
+    local shape=$1 dir=$BENCH_DIR/$1
+    if [[ ! -f $dir/payload.zip ]]; then
+        echo "building the $shape payload (once) ..."
+        rm -rf "$dir" && mkdir -p "$dir"
+        if [[ $shape == reference ]]; then
+            python3 "$GENERATORS/make-payload.py" --outdir "$dir" >/dev/null
+        else
+            python3 "$GENERATORS/make-shapes.py" --shape "$shape" --outdir "$dir" >/dev/null
+        fi
+        rm -rf "$dir/product"
+    fi
+    if [[ ! -f $dir/package || $dir/package -ot $dir/payload.zip ]]; then
+        { head -c "$IMAGE_SIZE" /dev/zero; cat "$dir/payload.zip"; printf '%013d\n' "$IMAGE_SIZE"; } >"$dir/package"
+    fi
+}
+
+# manifest TREE: one line per entry: path, type, mode, size.
+manifest() { (cd "$1" && find . -mindepth 1 -printf '%P\t%y\t%m\t%s\n' | LC_ALL=C sort); }
+
+# threads CMD...: the threads the command uses: 1 + the threads it starts over the run (ours
+# starts a writer thread per streamed entry, so fewer run at once), untimed.
+threads() {
+    strace -f -qq -e trace=clone,clone3 -o "$scratch/strace" "$@" >/dev/null 2>&1 || true
+    echo $((1 + $(grep -c 'CLONE_THREAD' "$scratch/strace" || true)))
+}
+
+# run NAME CMD...: runs the command in an empty folder; appends "wall cpu rss_kb" to
+# $scratch/NAME. The previous output was checked and moved aside before.
 run() {
     local name=$1
     shift
-    if [[ -d $runs/$name.out ]]; then mv "$runs/$name.out" "$trash/$name.$RANDOM$RANDOM"; fi
-    mkdir "$runs/$name.out"
+    rm -rf "$scratch/trash"
+    mkdir "$scratch/$name.out"
     touch_memory
-    local start end
-    start=$(date +%s%N)
-    (cd "$runs/$name.out" && /usr/bin/time -f '%M' -o "$runs/$name.rss" "$@" >/dev/null)
-    end=$(date +%s%N)
-    echo "$(( (end - start) / 1000 )) $(cat "$runs/$name.rss")" >> "$runs/$name"
+    (cd "$scratch/$name.out" && /usr/bin/time -f '%e %U %S %M' -o "$scratch/$name.time" "$@" >/dev/null)
+    awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$scratch/$name.time" >>"$scratch/$name"
 }
 
-for ((r = 1; r <= RUNS; r++)); do
-    run ours "$tool" "$package"
-    run unzip unzip -q "$payload"
-    run bsdtar bsdtar -xf "$payload"
-    run ours "$tool" "$package"
-    run bsdtar bsdtar -xf "$payload"
-    run unzip unzip -q "$payload"
-done
-
-# The extracted trees must agree.
-diff -r "$runs/ours.out/OrvantisTemp" "$runs/unzip.out" >/dev/null ||
-    { echo "extract-bench: our tree differs from unzip's" >&2; exit 1; }
-[[ ! -e $runs/ours.out/OrvantisTemp.zip ]] || { echo "extract-bench: temporary archive left" >&2; exit 1; }
-
-median() {  # column 1 of a file, microseconds -> median in seconds
-    sort -n "$1" | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.3f", m / 1e6 }'
+# check NAME TREE: the tree must match unzip's and bsdtar's reference trees.
+check() {
+    local name=$1 tree=$2
+    for ref in unzip bsdtar; do
+        if ! cmp -s <(manifest "$tree") "$scratch/$ref.manifest"; then
+            echo "extract-bench: $shape: $name's tree differs from $ref's (names, types, modes or sizes):" >&2
+            diff <(manifest "$tree") "$scratch/$ref.manifest" | head -5 >&2
+            exit 1
+        fi
+    done
+    diff -r "$tree" "$scratch/reference-tree" >/dev/null ||
+        { echo "extract-bench: $shape: $name's tree differs in content" >&2; exit 1; }
+    mkdir -p "$scratch/trash"
+    mv "$scratch/$name.out" "$scratch/trash/$name.$RANDOM$RANDOM"
 }
-ours=$(median "$runs/ours")
-unz=$(median "$runs/unzip")
-tar=$(median "$runs/bsdtar")
-rss=$(sort -n -k2 "$runs/ours" | tail -1 | awk '{ printf "%.1f", $2 / 1024 }')
-mbps=$(awk -v b="$(stat -c %s "$package")" -v s="$ours" 'BEGIN { printf "%.0f", b / 1e6 / s }')
 
-printf '\nmedians of %d runs each (wall clock, same archive, same disk)\n' "$((RUNS * 2))"
-printf '  ours (copy + extraction, every CRC checked)  %8s s   %s MB/s of package\n' "$ours" "$mbps"
-printf '  unzip -q                                     %8s s\n' "$unz"
-printf '  bsdtar -xf                                   %8s s\n' "$tar"
-printf '  ours / unzip   %s   (target <= 0.30)\n' "$(awk -v a="$ours" -v b="$unz" 'BEGIN { printf "%.2f", a / b }')"
-printf '  ours / bsdtar  %s   (target <= 0.60)\n' "$(awk -v a="$ours" -v b="$tar" 'BEGIN { printf "%.2f", a / b }')"
-printf '  our peak RSS   %s MiB (target <= 64 MB)\n' "$rss"
+median() {  # column N of a file -> median
+    cut -d' ' -f"$2" "$1" | sort -n |
+        awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.2f", m }'
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-rm -rf "$trash" "$runs"
+bench_shape() {
+    shape=$1
+    local unzip_target bsdtar_target rss_target
+    case $shape in
+        reference) unzip_target=0.15 bsdtar_target=0.30 rss_target=32 ;;
+        one-big) unzip_target=- bsdtar_target=0.50 rss_target=64 ;;
+        many-small) unzip_target=- bsdtar_target=0.25 rss_target=32 ;;
+    esac
+    make_payload "$shape"
+    local payload=$BENCH_DIR/$shape/payload.zip package=$BENCH_DIR/$shape/package
+    scratch=$BENCH_DIR/$shape/runs
+    rm -rf "$scratch" && mkdir -p "$scratch"
+
+    # Reference trees: unzip's and bsdtar's must agree with each other first.
+    mkdir "$scratch/unzip.out" "$scratch/bsdtar.out"
+    (cd "$scratch/unzip.out" && unzip -q "$payload")
+    (cd "$scratch/bsdtar.out" && bsdtar -xf "$payload")
+    manifest "$scratch/unzip.out" >"$scratch/unzip.manifest"
+    manifest "$scratch/bsdtar.out" >"$scratch/bsdtar.manifest"
+    cmp -s "$scratch/unzip.manifest" "$scratch/bsdtar.manifest" &&
+        diff -r "$scratch/unzip.out" "$scratch/bsdtar.out" >/dev/null ||
+        { echo "extract-bench: $shape: unzip and bsdtar disagree" >&2; exit 1; }
+    mv "$scratch/unzip.out" "$scratch/reference-tree"
+    rm -rf "$scratch/bsdtar.out"
+
+    local t_ours t_unzip t_bsdtar
+    mkdir "$scratch/probe" && cd "$scratch/probe"
+    t_ours=$(threads "$tool" "$package") && rm -rf OrvantisTemp
+    t_unzip=$(threads unzip -q "$payload") && rm -rf ./*
+    t_bsdtar=$(threads bsdtar -xf "$payload") && rm -rf ./*
+    cd "$BENCH_DIR" && rm -rf "$scratch/probe"
+
+    for ((r = 1; r <= RUNS; r++)); do
+        # Alternating, and each tool in each position over two rounds.
+        local order=(ours unzip bsdtar)
+        ((r % 2 == 0)) && order=(bsdtar ours unzip)
+        for name in "${order[@]}"; do
+            case $name in
+                ours) run ours "$tool" "$package" && check ours "$scratch/ours.out/OrvantisTemp"
+                      [[ ! -e $scratch/ours.out/OrvantisTemp.zip ]] ||
+                          { echo "extract-bench: temporary archive left" >&2; exit 1; } ;;
+                unzip) run unzip unzip -q "$payload" && check unzip "$scratch/unzip.out" ;;
+                bsdtar) run bsdtar bsdtar -xf "$payload" && check bsdtar "$scratch/bsdtar.out" ;;
+            esac
+        done
+    done
+
+    local w_ours w_unzip w_bsdtar
+    w_ours=$(median "$scratch/ours" 1)
+    w_unzip=$(median "$scratch/unzip" 1)
+    w_bsdtar=$(median "$scratch/bsdtar" 1)
+    printf '\n%s: %s entries, archive %s bytes; medians of %d alternating runs\n' "$shape" \
+        "$(unzip -Z1 "$payload" | wc -l)" "$(stat -L -c %s "$payload")" "$RUNS"
+    printf '  %-34s %8s %8s %8s %10s\n' "" "wall s" "CPU s" threads "peak RSS"
+    for name in ours unzip bsdtar; do
+        local label threads_used
+        case $name in
+            ours) label="ours (copy + extraction)" threads_used=$t_ours ;;
+            unzip) label="unzip -q" threads_used=$t_unzip ;;
+            bsdtar) label="bsdtar -xf" threads_used=$t_bsdtar ;;
+        esac
+        printf '  %-34s %8s %8s %8s %7s MB\n' "$label" "$(median "$scratch/$name" 1)" \
+            "$(median "$scratch/$name" 2)" "$threads_used" \
+            "$(sort -n -k3 "$scratch/$name" | tail -1 | awk '{ printf "%.1f", $3 / 1024 }')"
+    done
+    printf '  ours / unzip  %s (target %s)   ours / bsdtar  %s (target %s)   peak RSS target %s MB\n' \
+        "$(ratio "$w_ours" "$w_unzip")" "${unzip_target/-/none}" "$(ratio "$w_ours" "$w_bsdtar")" \
+        "$bsdtar_target" "$rss_target"
+    rm -rf "$scratch"
+}
+
+bench_huge() {
+    local dir=$BENCH_DIR/huge
+    rm -rf "$dir" && mkdir -p "$dir/product"
+    echo "packing a product with one 4.5 GB entry (ZIP64) ..."
+    for t in VersionProbe SchemaUpdater EventJournal WatchOrvantis OrvantisMan; do
+        printf '#!/bin/sh\nexit 0\n' >"$dir/product/$t" && chmod 755 "$dir/product/$t"
+    done
+    python3 - "$dir/product/huge.bin" <<'PY'
+import sys
+block = bytes((i * 7 + i // 251) & 0xff for i in range(1 << 20))
+with open(sys.argv[1], "wb") as out:
+    for i in range(4300):
+        out.write(block[i % 97:] + block[:i % 97])
+PY
+    head -c "$IMAGE_SIZE" /dev/zero >"$dir/image"
+    "$pack" "$dir/image" "$dir/product" "$dir/package"
+    mkdir "$dir/out"
+    touch_memory
+    (cd "$dir/out" && /usr/bin/time -f '%e %U %S %M' -o "$dir/time" "$tool" "$dir/package" >/dev/null)
+    cmp "$dir/product/huge.bin" "$dir/out/OrvantisTemp/huge.bin" ||
+        { echo "extract-bench: the huge entry differs" >&2; exit 1; }
+    awk '{ printf "\nhuge: one entry of 4.5 GB (ZIP64): %s s wall, %.2f s CPU, peak RSS %.1f MB\n", $1, $2 + $3, $4 / 1024 }' "$dir/time"
+    rm -rf "$dir"
+}
+
+echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+for shape in "${shapes[@]}"; do bench_shape "$shape"; done
+if $huge; then bench_huge; fi
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 exit 0

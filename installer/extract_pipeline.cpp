@@ -4,18 +4,30 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 
 #include "installer/extract_tree.h"
 #include "installer/fs_error.h"
 
+namespace {
+
+// Entries the workers may run ahead of the caller.
+constexpr size_t WINDOW_ENTRIES = 1024;
+// The caller is woken once this many entries past the awaited one are done (or all are,
+// or one failed), not for every entry.
+constexpr size_t WAKE_BATCH = 64;
+
+}  // namespace
+
 // What a worker keeps between entries: its own view of the target folder (open folders),
 // its decompressor, and the buffers for streaming.
 class ExtractPipeline::Worker {
   public:
-    explicit Worker(const std::string& targetFolder) : tree(targetFolder) {}
+    Worker(unsigned id, const std::string& targetFolder) : id(id), tree(targetFolder) {}
 
+    unsigned id;
     ExtractTree tree;
     EntryInflater inflater;
     std::optional<EntryStreamer> streamer;
@@ -26,24 +38,26 @@ ExtractPipeline::RingMemory::~RingMemory() {
 }
 
 ExtractPipeline::ExtractPipeline(std::string archivePath, std::string targetFolder,
-                                 const std::vector<ZipEntry>& entries, ExtractOptions options)
+                                 ExtractOptions options)
     : archivePath_(std::move(archivePath)),
       targetFolder_(std::move(targetFolder)),
-      entries_(entries),
-      options_(options),
-      ringSize_(PlanRingSize()),
-      slots_(entries.size()) {}
+      options_(options) {}
 
 ExtractPipeline::~ExtractPipeline() {
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
     }
-    spaceFreed_.notify_all();
+    workChanged_.notify_all();
     for (std::thread& worker : workers_) worker.join();
 }
 
 std::string ExtractPipeline::Start() {
+    std::string err = directory_.Open(archivePath_);
+    if (!err.empty()) return err;
+    ringSize_ = PlanRingSize();
+    if (!directoryError_.empty()) return directoryError_;
+
     archive_.Reset(open(archivePath_.c_str(), O_RDONLY | O_CLOEXEC));
     if (!archive_.IsOpen()) return FsError("open", archivePath_, errno);
     struct stat st {};
@@ -51,10 +65,9 @@ std::string ExtractPipeline::Start() {
     source_.fd = archive_.Get();
     source_.path = archivePath_;
     source_.size = static_cast<uint64_t>(st.st_size);
-    source_.largeInputMutex = &largeInputMutex_;
 
-    // Anonymous memory with huge pages where the system offers them: tens of megabytes are
-    // written through, and faulting them in 4 KiB at a time costs more than it should.
+    // Anonymous memory with huge pages where the system offers them: megabytes are written
+    // through, and faulting them in 4 KiB at a time costs more than it should.
     ring_.length = ringSize_;
     void* ring =
         mmap(nullptr, ring_.length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -63,22 +76,25 @@ std::string ExtractPipeline::Start() {
     madvise(ring_.base, ring_.length, MADV_HUGEPAGE);
 
     const unsigned count = std::max(1u, options_.workers);
-    for (unsigned i = 0; i < count; ++i) workers_.emplace_back([this] { Work(); });
+    busyRel_.resize(count);
+    for (unsigned i = 0; i < count; ++i) workers_.emplace_back([this, i] { Work(i); });
     return "";
 }
 
-uint64_t ExtractPipeline::PlanRingSize() const {
+uint64_t ExtractPipeline::PlanRingSize() {
     uint64_t size = options_.minRingBytes;
-    for (const ZipEntry& entry : entries_) {
+    ZipEntry entry;
+    while (directory_.Next(&entry, &directoryError_)) {
         if (entry.isFolder || !EntryUnusableReason(entry).empty()) continue;
         const uint64_t need = RegionSize(entry);
-        if (need + MappedSize(entry) <= options_.memoryBudget) size = std::max(size, need);
+        if (need <= options_.memoryBudget) size = std::max(size, need);
     }
-    return std::min(size, options_.memoryBudget);
+    directory_.Rewind();
+    return std::max<uint64_t>(1, std::min(size, options_.memoryBudget));
 }
 
 bool ExtractPipeline::FitsInMemory(const ZipEntry& entry) const {
-    return RegionSize(entry) <= ringSize_ && ringSize_ + MappedSize(entry) <= options_.memoryBudget;
+    return RegionSize(entry) <= ringSize_;
 }
 
 bool ExtractPipeline::Reserve(uint64_t size, uint8_t** region, uint64_t* end) {
@@ -89,10 +105,7 @@ bool ExtractPipeline::Reserve(uint64_t size, uint8_t** region, uint64_t* end) {
     const uint64_t offset = ringHead_ % ringSize_;
     // A region never wraps: skip the ring's tail end when it is too short.
     const uint64_t pad = offset + size > ringSize_ ? ringSize_ - offset : 0;
-    if (ringHead_ + pad + size - ringTail_ > ringSize_) {
-        spaceWanted_ = pad + size;
-        return false;
-    }
+    if (ringHead_ + pad + size - ringTail_ > ringSize_) return false;
     ringHead_ += pad;
     *region = ring_.base + ringHead_ % ringSize_;
     ringHead_ += size;
@@ -100,19 +113,45 @@ bool ExtractPipeline::Reserve(uint64_t size, uint8_t** region, uint64_t* end) {
     return true;
 }
 
+ExtractPipeline::Slot* ExtractPipeline::SlotFor(size_t index) {
+    while (index - windowBase_ >= window_.size()) {
+        if (window_.size() >= WINDOW_ENTRIES && index >= windowBase_ + WINDOW_ENTRIES &&
+            index != awaited_) {
+            return nullptr;
+        }
+        Slot& slot = window_.emplace_back();
+        if (!directoryError_.empty() || !directory_.Next(&slot.entry, &directoryError_)) {
+            // The directory read fine before; a failure now is a read error.
+            if (directoryError_.empty()) directoryError_ = archivePath_ + ": read error";
+            slot.error = directoryError_;
+        }
+    }
+    return &window_[index - windowBase_];
+}
+
+bool ExtractPipeline::PathBusy(const std::string& rel) const {
+    return std::find(busyRel_.begin(), busyRel_.end(), rel) != busyRel_.end();
+}
+
 bool ExtractPipeline::Claim(std::unique_lock<std::mutex>& lock, Worker& worker, Job* job) {
     for (;;) {
-        if (stop_ || nextClaim_ >= entries_.size()) return false;
+        if (stop_ || nextClaim_ >= Count()) return false;
         const size_t i = nextClaim_;
-        const ZipEntry& entry = entries_[i];
-        Slot& slot = slots_[i];
+        Slot* slot = SlotFor(i);
+        if (slot == nullptr) {
+            workerWaits_ = true;
+            workChanged_.wait(lock);
+            continue;
+        }
+        const ZipEntry& entry = slot->entry;
 
-        std::string error = ExtractTree::RelativePath(entry.name, &job->rel);
+        std::string error = slot->error;
+        if (error.empty()) error = ExtractTree::RelativePath(entry.name, &slot->rel);
         if (error.empty() && entry.isFolder) {
             // Folders are made here, in archive order, so that a folder's own entry and the
             // files inside it cannot race to create it with different modes. A failure is
             // not reported: the files inside report theirs.
-            worker.tree.MakeFolder(job->rel, entry.mode);
+            worker.tree.MakeFolder(slot->rel, entry.mode);
             ++nextClaim_;
             Finish(i, "");
             continue;
@@ -123,52 +162,64 @@ bool ExtractPipeline::Claim(std::unique_lock<std::mutex>& lock, Worker& worker, 
             Finish(i, std::move(error));
             continue;
         }
+        // A later entry of the same name replaces the earlier one, as in archive order:
+        // it waits until the earlier one is written.
+        if (PathBusy(slot->rel)) {
+            workerWaits_ = true;
+            workChanged_.wait(lock);
+            continue;
+        }
 
         job->index = i;
         job->region = nullptr;
         if (FitsInMemory(entry)) {
-            if (!Reserve(RegionSize(entry), &job->region, &slot.ringEnd)) {
-                spaceFreed_.wait(lock);
+            if (!Reserve(RegionSize(entry), &job->region, &slot->ringEnd)) {
+                workerWaits_ = true;
+                workChanged_.wait(lock);
                 continue;  // the next entry may have been claimed by another worker meanwhile
             }
-            slot.usesRing = true;
+            slot->usesRing = true;
         }
+        busyRel_[worker.id] = slot->rel;
         ++nextClaim_;
         return true;
     }
 }
 
-void ExtractPipeline::Work() {
-    Worker worker(targetFolder_);
+void ExtractPipeline::Work(unsigned id) {
+    Worker worker(id, targetFolder_);
     std::unique_lock lock(mutex_);
     Job job;
     while (Claim(lock, worker, &job)) {
+        // The slot stays put: the window only drops entries that are done.
+        const Slot& slot = window_[job.index - windowBase_];
         lock.unlock();
         std::string error;
         try {
-            error = ExtractFile(worker, job);
+            error = ExtractFile(worker, slot, job);
         } catch (const std::bad_alloc&) {
-            error = EntryError(entries_[job.index], "out of memory");
+            error = EntryError(slot.entry, "out of memory");
         }
         lock.lock();
+        busyRel_[worker.id].clear();
         Finish(job.index, std::move(error));
     }
 }
 
-std::string ExtractPipeline::ExtractFile(Worker& worker, const Job& job) {
-    const ZipEntry& entry = entries_[job.index];
-    const std::string outPath = worker.tree.DisplayPath(job.rel);
+std::string ExtractPipeline::ExtractFile(Worker& worker, const Slot& slot, const Job& job) {
+    const ZipEntry& entry = slot.entry;
+    const std::string outPath = worker.tree.DisplayPath(slot.rel);
     FileDescriptor out;
     std::string error;
     if (job.region == nullptr) {
         if (!worker.streamer) worker.streamer.emplace();
-        error = worker.tree.CreateFile(job.rel, entry.mode, &out);
+        error = worker.tree.CreateFile(slot.rel, entry.mode, &out);
         if (error.empty()) error = worker.streamer->Extract(source_, entry, out.Get(), outPath);
     } else {
         // Inflate first, so that a corrupt entry leaves no file behind.
         const uint8_t* data = nullptr;
         error = worker.inflater.Inflate(source_, entry, job.region, &data);
-        if (error.empty()) error = worker.tree.CreateFile(job.rel, entry.mode, &out);
+        if (error.empty()) error = worker.tree.CreateFile(slot.rel, entry.mode, &out);
         if (error.empty()) error = WriteAll(out.Get(), data, entry.uncompressedSize, outPath);
     }
     if (error.empty()) error = out.Close(outPath);
@@ -176,39 +227,54 @@ std::string ExtractPipeline::ExtractFile(Worker& worker, const Job& job) {
 }
 
 void ExtractPipeline::Finish(size_t index, std::string error) {
-    Slot& slot = slots_[index];
+    Slot& slot = window_[index - windowBase_];
     // After a failure the extraction ends there: claim nothing more.
     if (!error.empty()) stop_ = true;
     slot.error = std::move(error);
     slot.done = true;
-    if (awaited_ == index) entryDone_.notify_one();
 
     // Ring space is freed in claim order: up to the oldest entry still being worked on.
-    bool freed = false;
-    while (oldestUnfinished_ < nextClaim_ && slots_[oldestUnfinished_].done) {
-        const Slot& oldest = slots_[oldestUnfinished_];
-        if (oldest.usesRing) {
-            ringTail_ = oldest.ringEnd;
-            freed = true;
-        }
+    while (oldestUnfinished_ < nextClaim_ && window_[oldestUnfinished_ - windowBase_].done) {
+        const Slot& oldest = window_[oldestUnfinished_ - windowBase_];
+        if (oldest.usesRing) ringTail_ = oldest.ringEnd;
         ++oldestUnfinished_;
     }
-    if (stop_) {
-        spaceFreed_.notify_all();
-        return;
+    if (awaited_ != SIZE_MAX &&
+        (stop_ || oldestUnfinished_ >= std::min<size_t>(awaited_ + WAKE_BATCH, Count()) ||
+         (window_[awaited_ - windowBase_].done &&
+          nextClaim_ >= windowBase_ + WINDOW_ENTRIES))) {
+        entryDone_.notify_one();
     }
-    if (!freed || spaceWanted_ == 0) return;
-    const uint64_t free = ringSize_ - (ringHead_ - ringTail_);
-    if (free >= spaceWanted_ || ringHead_ == ringTail_) {
-        spaceWanted_ = 0;
-        spaceFreed_.notify_all();
+    if (workerWaits_) {
+        workerWaits_ = false;
+        workChanged_.notify_all();
     }
+}
+
+std::string ExtractPipeline::Name(size_t index) {
+    std::lock_guard lock(mutex_);
+    awaited_ = index;
+    const Slot* slot = SlotFor(index);
+    awaited_ = SIZE_MAX;
+    return slot->entry.name;
 }
 
 std::string ExtractPipeline::Wait(size_t index) {
     std::unique_lock lock(mutex_);
     awaited_ = index;
-    entryDone_.wait(lock, [&] { return slots_[index].done; });
+    Slot* slot = SlotFor(index);
+    entryDone_.wait(lock, [&] { return slot->done; });
     awaited_ = SIZE_MAX;
-    return slots_[index].error;
+    std::string error = slot->error;
+    // Forget what is done up to here; workers waiting for window room may go on.
+    while (!window_.empty() && windowBase_ <= index && window_.front().done &&
+           windowBase_ < oldestUnfinished_) {
+        window_.pop_front();
+        ++windowBase_;
+    }
+    if (workerWaits_) {
+        workerWaits_ = false;
+        workChanged_.notify_all();
+    }
+    return error;
 }

@@ -2,12 +2,14 @@
 // order, inflates it into a shared ring of memory and writes its file, while the caller
 // follows in archive order (logging and progress) and stops at the first entry that failed.
 // Entries too large for the memory bound are streamed by the worker instead, so memory
-// stays bounded whatever the archive holds.
+// stays bounded whatever the archive holds. The central directory is read as the entries
+// are needed, and only a bounded window of entries is held at a time.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,32 +21,40 @@
 
 struct ExtractOptions {
     unsigned workers = 2;
-    // Memory for unpacked data held at once: the ring plus one mapped packed entry. Entries
-    // that cannot be inflated within it are streamed.
-    uint64_t memoryBudget = uint64_t{52} << 20;
+    // Memory for unpacked data held at once (the ring). Entries that cannot be inflated
+    // within it are streamed.
+    uint64_t memoryBudget = uint64_t{20} << 20;
     // The ring is sized for the largest entry that fits the budget, but not below this.
-    uint64_t minRingBytes = uint64_t{8} << 20;
+    uint64_t minRingBytes = uint64_t{4} << 20;
 };
 
 class ExtractPipeline {
   public:
-    ExtractPipeline(std::string archivePath, std::string targetFolder,
-                    const std::vector<ZipEntry>& entries, ExtractOptions options = {});
+    ExtractPipeline(std::string archivePath, std::string targetFolder, ExtractOptions options = {});
     // Stops the workers (after the entries they are busy with) and waits for them. Workers
     // also stop claiming entries once one has failed; entries already under way complete.
     ~ExtractPipeline();
     ExtractPipeline(const ExtractPipeline&) = delete;
     ExtractPipeline& operator=(const ExtractPipeline&) = delete;
 
-    // Opens the archive and starts the workers.
+    // Opens the archive, reads its directory through once (so that a damaged directory is
+    // an error before anything is extracted) and starts the workers.
     std::string Start();
 
+    uint64_t Count() const { return directory_.Count(); }
+
+    // The name of entry index, which must not have been waited for yet.
+    std::string Name(size_t index);
+
     // Waits until entry index has been extracted; returns its error, empty on success. Once
-    // an entry failed, only the entries before it are sure to be waited for.
+    // an entry failed, only the entries before it are sure to be waited for. Entries are
+    // waited for in order; each is forgotten afterwards.
     std::string Wait(size_t index);
 
   private:
     struct Slot {
+        ZipEntry entry;
+        std::string rel;
         bool done = false;
         std::string error;
         bool usesRing = false;
@@ -52,33 +62,36 @@ class ExtractPipeline {
     };
     struct Job {
         size_t index = 0;
-        std::string rel;
         uint8_t* region = nullptr;  // null: stream the entry
     };
     class Worker;
 
-    void Work();
+    void Work(unsigned id);
     // Inflates (or streams) one file entry and writes its file.
-    std::string ExtractFile(Worker& worker, const Job& job);
+    std::string ExtractFile(Worker& worker, const Slot& slot, const Job& job);
     // Takes the next file entry to extract, settling folder entries and unusable entries on
     // the way. Called locked; false when there is nothing left to do.
     bool Claim(std::unique_lock<std::mutex>& lock, Worker& worker, Job* job);
+    // The slot of entry index, reading the directory up to it. Called locked; null when the
+    // window is full (index too far ahead of the caller).
+    Slot* SlotFor(size_t index);
     bool FitsInMemory(const ZipEntry& entry) const;
-    uint64_t PlanRingSize() const;
+    uint64_t PlanRingSize();
     // Reserves size bytes of the ring; false when they do not fit yet.
     bool Reserve(uint64_t size, uint8_t** region, uint64_t* end);
+    // True while another worker writes the file at rel.
+    bool PathBusy(const std::string& rel) const;
     // Marks an entry done, frees ring space no earlier entry holds and wakes who waits.
     // Called locked.
     void Finish(size_t index, std::string error);
 
     const std::string archivePath_;
     const std::string targetFolder_;
-    const std::vector<ZipEntry>& entries_;
     const ExtractOptions options_;
-    const uint64_t ringSize_;
+    uint64_t ringSize_ = 0;
     FileDescriptor archive_;
     ArchiveSource source_;
-    std::mutex largeInputMutex_;
+    ZipDirectory directory_;
 
     struct RingMemory {
         uint8_t* base = nullptr;
@@ -89,17 +102,21 @@ class ExtractPipeline {
 
     std::mutex mutex_;
     std::condition_variable entryDone_;
-    std::condition_variable spaceFreed_;
-    std::vector<Slot> slots_;
+    std::condition_variable workChanged_;
+    std::deque<Slot> window_;
+    size_t windowBase_ = 0;  // index of window_.front()
+    std::string directoryError_;
     size_t nextClaim_ = 0;
     size_t oldestUnfinished_ = 0;
     uint64_t ringHead_ = 0;  // positions grow forever; the ring offset is position % size
     uint64_t ringTail_ = 0;
-    // The entry the caller waits for, so that only its completion wakes the caller.
+    // The entry the caller waits for, so that only the completion of a batch of entries up
+    // to it wakes the caller.
     size_t awaited_ = SIZE_MAX;
-    // Ring bytes the next claim waits for (0: no worker waits), so that finishing an entry
-    // wakes the workers only when their entry fits.
-    uint64_t spaceWanted_ = 0;
+    // A worker waits for ring space, a busy path or window room.
+    bool workerWaits_ = false;
+    // The file each worker writes (empty when none).
+    std::vector<std::string> busyRel_;
     bool stop_ = false;
     std::vector<std::thread> workers_;
 };

@@ -5,7 +5,6 @@
 #include "installer/extract_pipeline.h"
 #include "installer/folder_move.h"
 #include "installer/package.h"
-#include "installer/zip_reader.h"
 
 namespace {
 
@@ -24,19 +23,15 @@ ExtractOptions DefaultOptions() {
 std::string Unzip(InstallerUi& ui) { return Unzip(ui, DefaultOptions()); }
 
 std::string Unzip(InstallerUi& ui, const ExtractOptions& options) {
-    std::vector<ZipEntry> entries;
-    std::string err = ReadZipDirectory(TEMP_ZIP_FILE, &entries);
-    if (!err.empty()) return err;
-
-    ExtractPipeline pipeline(TEMP_ZIP_FILE, TEMP_FOLDER, entries, options);
-    err = pipeline.Start();
+    ExtractPipeline pipeline(TEMP_ZIP_FILE, TEMP_FOLDER, options);
+    std::string err = pipeline.Start();
     if (!err.empty()) return err;
 
     // The workers run ahead; the log and the progress follow the archive's order and stop
     // at the first entry that failed.
-    const size_t n = entries.size();
+    const size_t n = pipeline.Count();
     for (size_t i = 0; i < n; ++i) {
-        ui.PutLog("Extract: " + entries[i].name);
+        ui.PutLog("Extract: " + pipeline.Name(i));
         err = pipeline.Wait(i);
         if (!err.empty()) return err;
         ui.SetProgress(UnzipProgress(i, n));

@@ -3,24 +3,30 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unzip.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
-#include "installer/file_io.h"
 #include "installer/fs_error.h"
 
 namespace {
 
 constexpr uint16_t HOST_UNIX = 3;
 constexpr uint32_t MSDOS_DIRECTORY = 0x10;
-constexpr size_t MAX_NAME_LEN = 0xffff;
 constexpr size_t CENTRAL_HEADER_FIXED_LEN = 46;
+constexpr size_t END_RECORD_LEN = 22;
+constexpr size_t ZIP64_LOCATOR_LEN = 20;
+constexpr size_t ZIP64_END_RECORD_LEN = 56;
+constexpr size_t MAX_COMMENT_LEN = 0xffff;
+// Bytes after the end record that the search tolerates besides a comment (the trailer).
+constexpr size_t TAIL_SLACK = 64;
+constexpr size_t DIRECTORY_BUFFER = 256 * 1024;
 constexpr uint32_t LOCAL_HEADER_SIGNATURE = 0x04034b50;
 constexpr uint32_t CENTRAL_HEADER_SIGNATURE = 0x02014b50;
+constexpr uint32_t END_RECORD_SIGNATURE = 0x06054b50;
+constexpr uint32_t ZIP64_LOCATOR_SIGNATURE = 0x07064b50;
+constexpr uint32_t ZIP64_END_RECORD_SIGNATURE = 0x06064b50;
 constexpr uint16_t ZIP64_EXTRA_ID = 0x0001;
 constexpr uint32_t ZIP64_MARK = 0xffffffff;
 // Local headers often carry a little more extra data than the central records.
@@ -30,205 +36,31 @@ uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8)
 uint32_t Le32(const uint8_t* p) { return Le16(p) | static_cast<uint32_t>(Le16(p + 2)) << 16; }
 uint64_t Le64(const uint8_t* p) { return Le32(p) | static_cast<uint64_t>(Le32(p + 4)) << 32; }
 
-// The archive file with a read cache, serving minizip's many small reads of the central
-// directory from memory instead of one system call each.
-class CachedFile {
-  public:
-    static constexpr size_t BLOCK = 256 * 1024;
-
-    std::string Open(const std::string& path) {
-        path_ = path;
-        fd_.Reset(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-        if (!fd_.IsOpen()) return FsError("open", path, errno);
-        struct stat st {};
-        if (fstat(fd_.Get(), &st) != 0) return FsError("stat", path, errno);
-        size_ = static_cast<uint64_t>(st.st_size);
-        return "";
-    }
-
-    uint64_t Size() const { return size_; }
-
-    // Reads up to n bytes at pos; fewer only at the end of the file or on an error.
-    size_t Read(uint64_t pos, void* buf, size_t n) {
-        auto* out = static_cast<uint8_t*>(buf);
-        size_t done = 0;
-        while (done < n && pos + done < size_) {
-            const uint64_t at = pos + done;
-            if (at < cacheStart_ || at >= cacheStart_ + cache_.size()) {
-                if (!Fill(at)) {
-                    error_ = true;
-                    break;
-                }
-                if (cache_.empty()) break;
-            }
-            const size_t from = at - cacheStart_;
-            const size_t take = std::min(n - done, cache_.size() - from);
-            std::memcpy(out + done, cache_.data() + from, take);
-            done += take;
-        }
-        return done;
-    }
-
-    bool HadError() const { return error_; }
-
-    // minizip's view: one stream with a position.
-    uint64_t position = 0;
-
-  private:
-    bool Fill(uint64_t at) {
-        cache_.resize(BLOCK);
-        size_t got = 0;
-        std::string err =
-            PreadFull(fd_.Get(), cache_.data(), BLOCK, static_cast<off_t>(at), &got, path_);
-        cache_.resize(got);
-        cacheStart_ = at;
-        return err.empty();
-    }
-
-    std::string path_;
-    FileDescriptor fd_;
-    uint64_t size_ = 0;
-    std::vector<uint8_t> cache_;
-    uint64_t cacheStart_ = 0;
-    bool error_ = false;
-};
-
-voidpf ZOpen(voidpf opaque, const void*, int) { return opaque; }
-
-uLong ZRead(voidpf, voidpf stream, void* buf, uLong size) {
-    auto* file = static_cast<CachedFile*>(stream);
-    const size_t got = file->Read(file->position, buf, size);
-    file->position += got;
-    return static_cast<uLong>(got);
-}
-
-uLong ZWrite(voidpf, voidpf, const void*, uLong) { return 0; }
-
-ZPOS64_T ZTell(voidpf, voidpf stream) { return static_cast<CachedFile*>(stream)->position; }
-
-long ZSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-    auto* file = static_cast<CachedFile*>(stream);
-    switch (origin) {
-        case ZLIB_FILEFUNC_SEEK_SET:
-            file->position = offset;
-            return 0;
-        case ZLIB_FILEFUNC_SEEK_CUR:
-            file->position += offset;
-            return 0;
-        case ZLIB_FILEFUNC_SEEK_END:
-            file->position = file->Size() + offset;
-            return 0;
-        default:
-            return -1;
-    }
-}
-
-int ZClose(voidpf, voidpf) { return 0; }
-
-int ZError(voidpf, voidpf stream) { return static_cast<CachedFile*>(stream)->HadError() ? 1 : 0; }
-
-std::string MinizipError(int code) {
-    switch (code) {
-        case UNZ_ERRNO:
-            return "read error";
-        case UNZ_BADZIPFILE:
-            return "not a valid ZIP archive";
-        case UNZ_CRCERROR:
-            return "checksum error";
-        case UNZ_PARAMERROR:
-            return "invalid parameter";
-        case UNZ_INTERNALERROR:
-            return "internal error of the ZIP reader";
-        default:
-            return "ZIP reader error " + std::to_string(code);
-    }
-}
-
-struct ZipCloser {
-    void operator()(void* zip) const { unzClose(zip); }
-};
-using ZipHandle = std::unique_ptr<void, ZipCloser>;
-
-// Has minizip check the current entry's local header and say where its data starts.
-std::string MinizipDataOffset(unzFile zip, uint64_t* dataOffset) {
-    int method = 0;
-    int level = 0;
-    const int rc = unzOpenCurrentFile2(zip, &method, &level, 1);
-    if (rc != UNZ_OK) return MinizipError(rc);
-    *dataOffset = unzGetCurrentFileZStreamPos64(zip);
-    unzCloseCurrentFile(zip);
-    return "";
-}
-
-// The local header offset recorded in a central directory record at pos.
-bool ReadLocalHeaderOffset(CachedFile& file, uint64_t pos, uint64_t* offset) {
-    uint8_t fixed[CENTRAL_HEADER_FIXED_LEN];
-    if (file.Read(pos, fixed, sizeof fixed) != sizeof fixed) return false;
-    if (Le32(fixed) != CENTRAL_HEADER_SIGNATURE) return false;
-    const uint16_t nameLen = Le16(fixed + 28);
-    const uint16_t extraLen = Le16(fixed + 30);
-    *offset = Le32(fixed + 42);
-    if (*offset != ZIP64_MARK) return true;
-
-    // The real value sits in the Zip64 extra field, after the sizes that overflowed too.
-    std::vector<uint8_t> extra(extraLen);
-    if (file.Read(pos + sizeof fixed + nameLen, extra.data(), extraLen) != extraLen) return false;
-    for (size_t at = 0; at + 4 <= extra.size();) {
-        const uint16_t id = Le16(&extra[at]);
-        const uint16_t len = Le16(&extra[at + 2]);
+// Replaces the values that overflowed their 32-bit fields by those of the Zip64 extra field,
+// which holds them in this order, each only when its field is marked.
+bool ApplyZip64Extra(const uint8_t* extra, size_t len, ZipEntry* e, bool sizeMarked,
+                     bool packedMarked, bool offsetMarked) {
+    for (size_t at = 0; at + 4 <= len;) {
+        const uint16_t id = Le16(extra + at);
+        const size_t bodyLen = Le16(extra + at + 2);
         const size_t body = at + 4;
-        if (body + len > extra.size()) return false;
+        if (body + bodyLen > len) return false;
         if (id == ZIP64_EXTRA_ID) {
             size_t field = body;
-            if (Le32(fixed + 24) == ZIP64_MARK) field += 8;
-            if (Le32(fixed + 20) == ZIP64_MARK) field += 8;
-            if (field + 8 > body + len) return false;
-            *offset = Le64(&extra[field]);
+            auto take = [&](uint64_t* value) {
+                if (field + 8 > body + bodyLen) return false;
+                *value = Le64(extra + field);
+                field += 8;
+                return true;
+            };
+            if (sizeMarked && !take(&e->uncompressedSize)) return false;
+            if (packedMarked && !take(&e->compressedSize)) return false;
+            if (offsetMarked && !take(&e->headerOffset)) return false;
             return true;
         }
-        at = body + len;
+        at = body + bodyLen;
     }
-    return false;
-}
-
-// Works out each entry's local header from its central record, trusting that the archive
-// starts at the file's first byte (it does when the package trailer was right). Proved on
-// the first file entry against minizip's own reading; false when that does not hold.
-// centralPos: each entry's central record, relative to the archive's first byte.
-bool LocateHeadersDirectly(CachedFile& file, unzFile zip, std::vector<ZipEntry>& entries,
-                           const std::vector<uint64_t>& centralPos) {
-    for (size_t i = 0; i < entries.size(); ++i) {
-        ZipEntry& e = entries[i];
-        if (!ReadLocalHeaderOffset(file, centralPos[i], &e.headerOffset)) return false;
-        e.headerReadHint = static_cast<uint32_t>(LOCAL_HEADER_FIXED_LEN + e.name.size()) +
-                           e.headerReadHint + LOCAL_EXTRA_SLACK;
-    }
-    const auto firstFile =
-        std::find_if(entries.begin(), entries.end(), [](const ZipEntry& e) { return !e.isFolder; });
-    if (firstFile == entries.end()) return true;
-
-    // Where minizip finds the first file's data must be where its local header says.
-    unzGoToFirstFile(zip);
-    for (auto it = entries.begin(); it != firstFile; ++it) unzGoToNextFile(zip);
-    uint64_t expected = 0;
-    if (!MinizipDataOffset(zip, &expected).empty()) return false;
-    uint8_t header[LOCAL_HEADER_FIXED_LEN];
-    uint64_t headerLen = 0;
-    if (file.Read(firstFile->headerOffset, header, sizeof header) != sizeof header) return false;
-    if (!ParseLocalHeader(header, sizeof header, &headerLen).empty()) return false;
-    return firstFile->headerOffset + headerLen == expected;
-}
-
-// The slow way: minizip reads every local header itself.
-void LocateHeadersThroughMinizip(unzFile zip, std::vector<ZipEntry>& entries) {
-    unzGoToFirstFile(zip);
-    for (ZipEntry& e : entries) {
-        if (!e.isFolder) {
-            e.openError = MinizipDataOffset(zip, &e.dataOffset);
-            e.dataOffsetKnown = e.openError.empty();
-        }
-        unzGoToNextFile(zip);
-    }
+    return !sizeMarked && !packedMarked && !offsetMarked;
 }
 
 }  // namespace
@@ -255,63 +87,162 @@ std::string ParseLocalHeader(const uint8_t* bytes, size_t n, uint64_t* headerLen
     return "";
 }
 
+std::string ZipDirectory::Open(const std::string& path) {
+    path_ = path;
+    fd_.Reset(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd_.IsOpen()) return FsError("open", path, errno);
+    struct stat st {};
+    if (fstat(fd_.Get(), &st) != 0) return FsError("stat", path, errno);
+    fileSize_ = static_cast<uint64_t>(st.st_size);
+    std::string err = FindEnd();
+    if (!err.empty()) return err;
+    Rewind();
+    return "";
+}
+
+std::string ZipDirectory::FindEnd() {
+    const std::string invalid = path_ + ": not a valid ZIP archive";
+    const size_t tail = static_cast<size_t>(
+        std::min<uint64_t>(fileSize_, END_RECORD_LEN + MAX_COMMENT_LEN + TAIL_SLACK));
+    if (tail < END_RECORD_LEN) return invalid;
+    std::vector<uint8_t> buf(tail);
+    size_t got = 0;
+    std::string err = PreadFull(fd_.Get(), buf.data(), tail, static_cast<off_t>(fileSize_ - tail),
+                                &got, path_);
+    if (!err.empty()) return err;
+    if (got != tail) return invalid;
+    size_t at = tail - END_RECORD_LEN + 1;
+    while (at-- > 0 && Le32(&buf[at]) != END_RECORD_SIGNATURE) {
+    }
+    if (at == static_cast<size_t>(-1)) return invalid;
+    const uint8_t* end = &buf[at];
+    const uint64_t endPos = fileSize_ - tail + at;
+    count_ = Le16(end + 10);
+    dirSize_ = Le32(end + 12);
+    uint64_t dirOffset = Le32(end + 16);
+    uint64_t recordPos = endPos;
+
+    uint8_t locator[ZIP64_LOCATOR_LEN];
+    if (endPos >= ZIP64_LOCATOR_LEN &&
+        PreadFull(fd_.Get(), locator, sizeof locator,
+                  static_cast<off_t>(endPos - ZIP64_LOCATOR_LEN), &got, path_)
+            .empty() &&
+        got == sizeof locator && Le32(locator) == ZIP64_LOCATOR_SIGNATURE) {
+        err = ReadZip64End(endPos - ZIP64_LOCATOR_LEN, &recordPos);
+        if (!err.empty()) return err;
+        uint8_t record[ZIP64_END_RECORD_LEN];
+        PreadFull(fd_.Get(), record, sizeof record, static_cast<off_t>(recordPos), &got, path_);
+        count_ = Le64(record + 32);
+        dirSize_ = Le64(record + 40);
+        dirOffset = Le64(record + 48);
+    }
+    // The directory ends where the end record (or the Zip64 one) begins; bytes in front of
+    // the archive move everything by the same distance.
+    if (dirOffset > recordPos || dirSize_ > recordPos - dirOffset) return invalid;
+    shift_ = recordPos - (dirOffset + dirSize_);
+    dirStart_ = dirOffset + shift_;
+    return "";
+}
+
+std::string ZipDirectory::ReadZip64End(uint64_t locatorPos, uint64_t* recordPos) {
+    uint8_t locator[ZIP64_LOCATOR_LEN];
+    size_t got = 0;
+    PreadFull(fd_.Get(), locator, sizeof locator, static_cast<off_t>(locatorPos), &got, path_);
+    // Where the record is said to be, else right before the locator (a shifted archive).
+    uint8_t record[ZIP64_END_RECORD_LEN];
+    for (const uint64_t pos : {Le64(locator + 8), locatorPos - ZIP64_END_RECORD_LEN}) {
+        if (pos > locatorPos || locatorPos - pos < ZIP64_END_RECORD_LEN) continue;
+        if (!PreadFull(fd_.Get(), record, sizeof record, static_cast<off_t>(pos), &got, path_)
+                 .empty() ||
+            got != sizeof record || Le32(record) != ZIP64_END_RECORD_SIGNATURE) {
+            continue;
+        }
+        *recordPos = pos;
+        return "";
+    }
+    return path_ + ": not a valid ZIP archive (no Zip64 end record where its locator says)";
+}
+
+void ZipDirectory::Rewind() {
+    read_ = 0;
+    bufferPos_ = bufferLen_ = 0;
+    bufferFileEnd_ = dirStart_;
+}
+
+bool ZipDirectory::Fill(size_t n) {
+    if (bufferLen_ - bufferPos_ >= n) return true;
+    std::memmove(buffer_.data(), buffer_.data() + bufferPos_, bufferLen_ - bufferPos_);
+    bufferLen_ -= bufferPos_;
+    bufferPos_ = 0;
+    if (buffer_.size() < std::max(n, DIRECTORY_BUFFER)) buffer_.resize(std::max(n, DIRECTORY_BUFFER));
+    if (bufferFileEnd_ >= fileSize_) return false;
+    const size_t want = static_cast<size_t>(
+        std::min<uint64_t>(buffer_.size() - bufferLen_, fileSize_ - bufferFileEnd_));
+    size_t got = 0;
+    if (!PreadFull(fd_.Get(), buffer_.data() + bufferLen_, want,
+                   static_cast<off_t>(bufferFileEnd_), &got, path_)
+             .empty()) {
+        return false;
+    }
+    bufferLen_ += got;
+    bufferFileEnd_ += got;
+    return bufferLen_ >= n;
+}
+
+std::string ZipDirectory::Damaged() const {
+    return path_ + ": reading the archive directory: the central directory is damaged";
+}
+
+bool ZipDirectory::Next(ZipEntry* e, std::string* error) {
+    if (read_ >= count_) return false;
+    if (!Fill(CENTRAL_HEADER_FIXED_LEN) ||
+        Le32(&buffer_[bufferPos_]) != CENTRAL_HEADER_SIGNATURE) {
+        *error = Damaged();
+        return false;
+    }
+    const uint8_t* h = &buffer_[bufferPos_];
+    const size_t nameLen = Le16(h + 28);
+    const size_t extraLen = Le16(h + 30);
+    const size_t recordLen = CENTRAL_HEADER_FIXED_LEN + nameLen + extraLen + Le16(h + 32);
+    if (!Fill(recordLen)) {
+        *error = Damaged();
+        return false;
+    }
+    h = &buffer_[bufferPos_];
+    const auto* name = reinterpret_cast<const char*>(h + CENTRAL_HEADER_FIXED_LEN);
+    // A name cut short by a zero byte is what the entry is called on disk too.
+    e->name.assign(name, strnlen(name, nameLen));
+    const uint16_t madeBy = Le16(h + 4);
+    e->flags = Le16(h + 8);
+    e->method = Le16(h + 10);
+    e->crc32 = Le32(h + 16);
+    e->compressedSize = Le32(h + 20);
+    e->uncompressedSize = Le32(h + 24);
+    e->headerOffset = Le32(h + 42);
+    if (!ApplyZip64Extra(h + CENTRAL_HEADER_FIXED_LEN + nameLen, extraLen, e,
+                         e->uncompressedSize == ZIP64_MARK, e->compressedSize == ZIP64_MARK,
+                         e->headerOffset == ZIP64_MARK)) {
+        *error = Damaged();
+        return false;
+    }
+    e->headerOffset += shift_;
+    const uint32_t attrs = Le32(h + 38);
+    e->isFolder = IsFolderEntry(e->name, madeBy, attrs);
+    e->mode = EntryMode(madeBy, attrs, e->isFolder);
+    e->headerReadHint =
+        static_cast<uint32_t>(LOCAL_HEADER_FIXED_LEN + nameLen + extraLen + LOCAL_EXTRA_SLACK);
+    bufferPos_ += recordLen;
+    ++read_;
+    return true;
+}
+
 std::string ReadZipDirectory(const std::string& path, std::vector<ZipEntry>* entries) {
     entries->clear();
-    CachedFile file;
-    std::string err = file.Open(path);
+    ZipDirectory dir;
+    std::string err = dir.Open(path);
     if (!err.empty()) return err;
-
-    zlib_filefunc64_def io{};
-    io.zopen64_file = ZOpen;
-    io.zread_file = ZRead;
-    io.zwrite_file = ZWrite;
-    io.ztell64_file = ZTell;
-    io.zseek64_file = ZSeek;
-    io.zclose_file = ZClose;
-    io.zerror_file = ZError;
-    io.opaque = &file;
-    ZipHandle zip(unzOpen2_64(path.c_str(), &io));
-    if (!zip) return path + ": not a valid ZIP archive";
-
-    unz_global_info64 global{};
-    int rc = unzGetGlobalInfo64(zip.get(), &global);
-    if (rc != UNZ_OK) return path + ": " + MinizipError(rc);
-
-    const size_t expected = std::min<ZPOS64_T>(global.number_entry, 1 << 16);
-    entries->reserve(expected);
-    std::vector<uint64_t> centralPos;
-    centralPos.reserve(expected);
-    std::vector<char> nameBuf(MAX_NAME_LEN + 1);
-    for (rc = unzGoToFirstFile(zip.get()); rc == UNZ_OK; rc = unzGoToNextFile(zip.get())) {
-        unz_file_info64 info{};
-        rc = unzGetCurrentFileInfo64(zip.get(), &info, nameBuf.data(), nameBuf.size(), nullptr, 0,
-                                     nullptr, 0);
-        if (rc != UNZ_OK) break;
-
-        ZipEntry e;
-        e.name.assign(nameBuf.data(), std::min<size_t>(info.size_filename, MAX_NAME_LEN));
-        // A name cut short by a zero byte is what the entry is called on disk too.
-        e.name.resize(std::char_traits<char>::length(e.name.c_str()));
-        e.method = static_cast<uint16_t>(info.compression_method);
-        e.flags = static_cast<uint16_t>(info.flag);
-        e.crc32 = static_cast<uint32_t>(info.crc);
-        e.compressedSize = info.compressed_size;
-        e.uncompressedSize = info.uncompressed_size;
-        const auto madeBy = static_cast<uint16_t>(info.version);
-        const auto attrs = static_cast<uint32_t>(info.external_fa);
-        e.isFolder = IsFolderEntry(e.name, madeBy, attrs);
-        e.mode = EntryMode(madeBy, attrs, e.isFolder);
-        e.headerReadHint = static_cast<uint32_t>(info.size_file_extra);
-        centralPos.push_back(unzGetOffset64(zip.get()));
-        entries->push_back(std::move(e));
-    }
-    if (rc != UNZ_END_OF_LIST_OF_FILE) {
-        entries->clear();
-        return path + ": reading the archive directory: " + MinizipError(rc);
-    }
-
-    if (!LocateHeadersDirectly(file, zip.get(), *entries, centralPos)) {
-        LocateHeadersThroughMinizip(zip.get(), *entries);
-    }
-    return "";
+    ZipEntry e;
+    while (dir.Next(&e, &err)) entries->push_back(e);
+    if (!err.empty()) entries->clear();
+    return err;
 }

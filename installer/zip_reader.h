@@ -1,5 +1,6 @@
-// Reads a ZIP archive's central directory through minizip and locates each entry's data,
-// so that the data can be read and inflated elsewhere, by several workers at once.
+// Reads a ZIP archive's central directory one record at a time, ZIP64 included, so that the
+// entries can be extracted while the directory is read and memory does not grow with their
+// number. The data itself is read and inflated elsewhere, by several workers at once.
 #pragma once
 
 #include <sys/types.h>
@@ -8,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "installer/file_io.h"
+
 struct ZipEntry {
     std::string name;
     uint16_t method = 0;  // 0 stored, 8 deflate
@@ -15,23 +18,57 @@ struct ZipEntry {
     uint32_t crc32 = 0;
     uint64_t compressedSize = 0;
     uint64_t uncompressedSize = 0;
-    // Where the entry's data starts: known outright, or found by reading its local header.
-    bool dataOffsetKnown = false;
-    uint64_t dataOffset = 0;
+    // Where the entry's local header starts in the file; the data follows the header.
     uint64_t headerOffset = 0;
     // How many bytes to read at headerOffset to take in the local header at one go.
     uint32_t headerReadHint = 0;
     bool isFolder = false;
     mode_t mode = 0;  // permission bits to create the entry with (before the creation mask)
-    // Why the entry's local header could not be located; the entry is then unusable.
-    std::string openError;
 
     bool IsEncrypted() const { return (flags & 1) != 0; }
 };
 
-// Opens the archive at path, reads every entry of its central directory (in order) and
-// closes it again. The end record may be followed by extra bytes (the installer's trailer).
-// Returns an error text (empty on success); on success *entries holds the entries.
+// The central directory of an archive file. The end record may be followed by extra bytes
+// (the installer's trailer), and the archive may sit behind extra bytes at the file's start:
+// offsets are corrected by the distance between where the directory is recorded to be and
+// where it is found.
+class ZipDirectory {
+  public:
+    // Finds the end record (searching backwards from the end of the file) and the directory.
+    std::string Open(const std::string& path);
+
+    uint64_t Count() const { return count_; }
+
+    // Reads the next record into *entry; false after the last one or on an error (then
+    // *error is set).
+    bool Next(ZipEntry* entry, std::string* error);
+
+    // Starts again at the first record.
+    void Rewind();
+
+  private:
+    std::string FindEnd();
+    std::string ReadZip64End(uint64_t locatorPos, uint64_t* recordPos);
+    // Makes at least n bytes of the directory available at buffer_[bufferPos_].
+    bool Fill(size_t n);
+    std::string Damaged() const;
+
+    std::string path_;
+    FileDescriptor fd_;
+    uint64_t fileSize_ = 0;
+    uint64_t count_ = 0;
+    uint64_t dirStart_ = 0;  // in the file
+    uint64_t dirSize_ = 0;
+    uint64_t shift_ = 0;  // added to every recorded offset
+
+    uint64_t read_ = 0;  // records read since the start
+    std::vector<uint8_t> buffer_;
+    size_t bufferPos_ = 0;
+    size_t bufferLen_ = 0;
+    uint64_t bufferFileEnd_ = 0;  // file offset just past what buffer_ holds
+};
+
+// Reads every entry of the archive at path, in order (for tools and tests).
 std::string ReadZipDirectory(const std::string& path, std::vector<ZipEntry>* entries);
 
 // Permission bits to create an entry with. Files: the Unix bits of the external attributes

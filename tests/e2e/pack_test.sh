@@ -54,6 +54,39 @@ grep -q "^entries  $entries (" list || fail "--list entry count, want $entries: 
 tail -c +70002 fromzip | head -c "$(stat -c %s product.zip)" | cmp -s - product.zip ||
     fail "the archive was not copied verbatim"
 
+# --- ZIP64: an archive made by zip -fz, and a folder of more than 65,535 entries ------------
+# Each package is extracted by the installer's own GetSourceFile and Unzip.
+extract_package() {  # PACKAGE FOLDER: extracts into FOLDER/OrvantisTemp
+    mkdir -p "$2" && (cd "$2" && "$BUILD_DIR/orvantis-extract-bench" "$1" >/dev/null)
+}
+cp -a "$product" zip64src
+(cd zip64src && zip -qr -fz ../zip64.zip .)
+"$pack" image zip64.zip out-zip64 || fail "a ZIP64 archive made by zip -fz was refused"
+extract_package "$work/out-zip64" x-zip64 || fail "the installer could not extract the zip -fz package"
+diff -r "$product" x-zip64/OrvantisTemp >/dev/null || fail "the zip -fz package extracts differently"
+
+cp -a "$product" many
+python3 - many <<'PY'
+import os, sys
+root = sys.argv[1]
+for d in range(300):
+    folder = os.path.join(root, "many", "d%03d" % d)
+    os.makedirs(folder)
+    for f in range(220):
+        with open(os.path.join(folder, "f%03d" % f), "w") as out:
+            out.write("%d/%d\n" % (d, f))
+PY
+"$pack" image many out-many || fail "packing a folder of more than 65,535 entries failed"
+python3 - out-many 70001 <<'PY' || fail "the packed archive has no Zip64 end record or too few entries"
+import struct, sys, zipfile, io
+data = open(sys.argv[1], "rb").read()[int(sys.argv[2]):-14]
+assert data.rfind(b"PK\x06\x06") > 0, "no Zip64 end record"
+assert len(zipfile.ZipFile(io.BytesIO(data)).infolist()) > 65535
+PY
+extract_package "$work/out-many" x-many || fail "the installer could not extract the ZIP64 package"
+diff -r many x-many/OrvantisTemp >/dev/null || fail "the ZIP64 package extracts differently"
+rm -rf many x-many x-zip64 zip64src
+
 # --- Refusals ------------------------------------------------------------------------------
 # Writes a ZIP with the five tools plus what the arguments describe (name=method:...).
 craft() {
@@ -94,9 +127,8 @@ refuse bzip2 image bzip2.zip 'compression method 12'
 craft stored.zip "data/x=stored"
 "$pack" image stored.zip out-stored || fail "a stored entry was refused"
 
-cp -a "$product" zip64src
-(cd zip64src && zip -qr -fz ../zip64.zip .)
-refuse zip64 image zip64.zip 'ZIP64'
+craft repeated.zip "data/x=deflate" "data/y=stored" "data/x=stored"
+refuse repeated image repeated.zip 'entry "data/x" appears more than once'
 
 craft absolute.zip "/etc/cron.d/evil=deflate"
 refuse absolute image absolute.zip 'is an absolute path'

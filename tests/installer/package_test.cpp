@@ -282,6 +282,46 @@ TEST_F(PackageTest, LeftoverFilesInTemporaryFolderStay) {
     EXPECT_EQ(ReadFile(Work("OrvantisTemp/leftover")), "left\n");
 }
 
+TEST_F(PackageTest, RepeatedNamesEndWithTheLaterEntryAsInArchiveOrder) {
+    // A long entry, then a short one of the same name: however the workers share them out,
+    // the file ends as extraction in archive order leaves it.
+    PlaceTempArchive(
+        ZipWithPython("import warnings\n"
+                      "warnings.simplefilter('ignore')\n"
+                      "z = zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED)\n"
+                      "z.writestr('dir/same', bytes(range(256)) * (40 * 4096))\n"
+                      "z.writestr('dir/same', b'shorter')\n"
+                      "z.writestr('other', b'after')\n"
+                      "z.close()\n"));
+    struct Case {
+        const char* name;
+        unsigned workers;
+        uint64_t memoryBudget;
+    };
+    const std::vector<Case> cases = {
+        {"two workers, in memory", 2, uint64_t{96} << 20},
+        {"two workers, streamed", 2, uint64_t{1} << 20},
+        {"four workers, streamed", 4, uint64_t{1} << 20},
+    };
+    const std::string archive = ReadFile(Work("OrvantisTemp.zip"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shell("rm -rf '" + work + "' && mkdir '" + work + "'");
+        WriteFile(Work("OrvantisTemp.zip"), archive);
+        ScopedWorkFolder cwd(work);
+        RecordingUi ui;
+        ExtractOptions options;
+        options.workers = c.workers;
+        options.memoryBudget = c.memoryBudget;
+        options.minRingBytes = std::min<uint64_t>(options.minRingBytes, c.memoryBudget);
+        ASSERT_EQ(Unzip(ui, options), "");
+        const std::string same = ReadFile(Work("OrvantisTemp/dir/same"));
+        EXPECT_TRUE(same == "shorter") << "dir/same holds " << same.size() << " bytes";
+        EXPECT_EQ(ReadFile(Work("OrvantisTemp/other")), "after");
+        EXPECT_EQ(ui.logs, ExtractLines({"dir/same", "dir/same", "other"}));
+    }
+}
+
 // ---- Unzip: archives made by Python's zipfile -----------------------------------------------
 
 TEST_F(PackageTest, ExtractsPythonArchivesWithCommentAndForeignEntries) {

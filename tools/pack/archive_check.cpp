@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 
 #include "file_io.h"
 
@@ -13,8 +14,11 @@ constexpr uint32_t LOCAL_HEADER_SIG = 0x04034b50;
 constexpr uint32_t CENTRAL_HEADER_SIG = 0x02014b50;
 constexpr uint32_t END_RECORD_SIG = 0x06054b50;
 constexpr uint32_t ZIP64_LOCATOR_SIG = 0x07064b50;
+constexpr uint32_t ZIP64_END_RECORD_SIG = 0x06064b50;
 constexpr uint64_t END_RECORD_LEN = 22;
 constexpr uint64_t ZIP64_LOCATOR_LEN = 20;
+constexpr uint64_t ZIP64_END_RECORD_LEN = 56;
+constexpr uint32_t MARK32 = 0xFFFFFFFF;
 constexpr uint64_t CENTRAL_HEADER_LEN = 46;
 constexpr uint64_t LOCAL_HEADER_LEN = 30;
 constexpr uint64_t MAX_COMMENT_LEN = 0xFFFF;
@@ -29,11 +33,15 @@ uint32_t Le32(const unsigned char* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
+uint64_t Le64(const unsigned char* p) { return Le32(p) | static_cast<uint64_t>(Le32(p + 4)) << 32; }
 
 struct EndRecord {
     uint64_t pos = 0;  // relative to the archive's start
-    uint16_t disk = 0, cdDisk = 0, diskEntries = 0, entries = 0, commentLen = 0;
-    uint32_t cdSize = 0, cdOffset = 0;
+    uint64_t directoryEnd = 0;  // where the directory must end: the (Zip64) end record
+    uint32_t disk = 0, cdDisk = 0;
+    uint64_t diskEntries = 0, entries = 0;
+    uint16_t commentLen = 0;
+    uint64_t cdSize = 0, cdOffset = 0;
 };
 
 class ArchiveReader {
@@ -84,37 +92,79 @@ std::string FindEndRecord(const ArchiveReader& archive, EndRecord& end) {
     return "not a ZIP archive (no end of central directory record at its end)";
 }
 
-std::string CheckEndRecord(const ArchiveReader& archive, const EndRecord& end) {
-    if (end.pos >= ZIP64_LOCATOR_LEN) {
-        std::vector<unsigned char> buf;
-        if (std::string err = archive.Read(end.pos - ZIP64_LOCATOR_LEN, 4, buf); !err.empty()) {
-            return err;
+// A Zip64 end record, found through the locator in front of the end record, supersedes
+// the fields of the end record that overflowed.
+std::string ReadZip64End(const ArchiveReader& archive, EndRecord& end) {
+    end.directoryEnd = end.pos;
+    if (end.pos < ZIP64_LOCATOR_LEN) return "";
+    std::vector<unsigned char> locator;
+    if (std::string err = archive.Read(end.pos - ZIP64_LOCATOR_LEN, ZIP64_LOCATOR_LEN, locator);
+        !err.empty()) {
+        return err;
+    }
+    if (Le32(locator.data()) != ZIP64_LOCATOR_SIG) {
+        if (end.cdSize == MARK32 || end.cdOffset == MARK32) {
+            return "the end record is marked ZIP64 but has no Zip64 end record";
         }
-        if (Le32(buf.data()) == ZIP64_LOCATOR_SIG) return "ZIP64 archives are not supported";
+        return "";
     }
-    if (end.entries == 0xFFFF || end.diskEntries == 0xFFFF || end.cdSize == 0xFFFFFFFF ||
-        end.cdOffset == 0xFFFFFFFF) {
-        return "ZIP64 archives are not supported";
+    const uint64_t recordPos = Le64(locator.data() + 8);
+    if (Le32(locator.data() + 4) != 0 || Le32(locator.data() + 16) != 1) {
+        return "split (multi-volume) archives are not supported";
     }
+    std::vector<unsigned char> record;
+    if (recordPos > end.pos - ZIP64_LOCATOR_LEN ||
+        end.pos - ZIP64_LOCATOR_LEN - recordPos < ZIP64_END_RECORD_LEN ||
+        !archive.Read(recordPos, ZIP64_END_RECORD_LEN, record).empty() ||
+        Le32(record.data()) != ZIP64_END_RECORD_SIG) {
+        return "the archive does not start at its first byte (no Zip64 end record where its "
+               "locator says); offsets must count from the archive's own start";
+    }
+    end.directoryEnd = recordPos;
+    end.disk = Le32(record.data() + 16);
+    end.cdDisk = Le32(record.data() + 20);
+    end.diskEntries = Le64(record.data() + 24);
+    end.entries = Le64(record.data() + 32);
+    end.cdSize = Le64(record.data() + 40);
+    end.cdOffset = Le64(record.data() + 48);
+    return "";
+}
+
+std::string CheckEndRecord(const ArchiveReader& archive, EndRecord& end) {
+    if (std::string err = ReadZip64End(archive, end); !err.empty()) return err;
     if (end.disk != 0 || end.cdDisk != 0 || end.diskEntries != end.entries) {
         return "split (multi-volume) archives are not supported";
     }
     if (end.commentLen != 0) return "the archive has a comment; a package needs an empty one";
-    if (static_cast<uint64_t>(end.cdOffset) + end.cdSize != end.pos) {
+    if (end.cdOffset > end.directoryEnd || end.cdOffset + end.cdSize != end.directoryEnd) {
         return "the archive does not start at its first byte (data before it or inside it); "
                "offsets must count from the archive's own start";
     }
     return "";
 }
 
-bool HasZip64Extra(const unsigned char* extra, size_t len) {
+// The Zip64 extra field's values, each present only when its 32-bit field is marked.
+bool ReadZip64Extra(const unsigned char* extra, size_t len, bool sizeMarked, bool packedMarked,
+                    bool offsetMarked, uint64_t& size, uint64_t& packed, uint64_t& offset) {
     for (size_t i = 0; i + 4 <= len;) {
         const uint16_t id = Le16(extra + i);
-        const uint16_t size = Le16(extra + i + 2);
-        if (id == ZIP64_EXTRA_ID) return true;
-        i += 4 + size;
+        const size_t bodyLen = Le16(extra + i + 2);
+        const size_t body = i + 4;
+        if (body + bodyLen > len) return false;
+        if (id == ZIP64_EXTRA_ID) {
+            size_t field = body;
+            for (auto [marked, value] : {std::pair{sizeMarked, &size}, std::pair{packedMarked, &packed},
+                                         std::pair{offsetMarked, &offset}}) {
+                if (!marked) continue;
+                if (field + 8 > body + bodyLen) return false;
+                *value = Le64(extra + field);
+                field += 8;
+            }
+            return true;
+        }
+        i = body + bodyLen;
     }
-    return false;
+    return !sizeMarked && !packedMarked && !offsetMarked;
 }
 
 // The name in quotes, control characters escaped so that a message stays on one line.
@@ -132,10 +182,10 @@ std::string Quoted(const std::string& name) {
     return out + "\"";
 }
 
-// The entry's local header must be where the directory says, without ZIP64 fields, and its
-// data must lie before the central directory.
+// The entry's local header must be where the directory says, and its data must lie before
+// the central directory.
 std::string CheckLocalHeader(const ArchiveReader& archive, const EndRecord& end,
-                             const ArchiveEntry& entry, uint32_t localOffset) {
+                             const ArchiveEntry& entry, uint64_t localOffset) {
     std::vector<unsigned char> head;
     if (localOffset + LOCAL_HEADER_LEN > end.cdOffset ||
         !archive.Read(localOffset, LOCAL_HEADER_LEN, head).empty() ||
@@ -143,18 +193,8 @@ std::string CheckLocalHeader(const ArchiveReader& archive, const EndRecord& end,
         return "entry " + Quoted(entry.name) + " has no local header where the directory says";
     }
     const uint16_t nameLen = Le16(head.data() + 26), extraLen = Le16(head.data() + 28);
-    const uint64_t dataEnd =
-        localOffset + LOCAL_HEADER_LEN + nameLen + extraLen + uint64_t{entry.compressedSize};
+    const uint64_t dataEnd = localOffset + LOCAL_HEADER_LEN + nameLen + extraLen + entry.compressedSize;
     if (dataEnd > end.cdOffset) return "entry " + Quoted(entry.name) + " runs past its space";
-    std::vector<unsigned char> extra;
-    if (std::string err = archive.Read(localOffset + LOCAL_HEADER_LEN + nameLen, extraLen, extra);
-        !err.empty()) {
-        return err;
-    }
-    if (Le32(head.data() + 18) == 0xFFFFFFFF || Le32(head.data() + 22) == 0xFFFFFFFF ||
-        HasZip64Extra(extra.data(), extra.size())) {
-        return "entry " + Quoted(entry.name) + " uses ZIP64, which is not supported";
-    }
     return "";
 }
 
@@ -162,8 +202,10 @@ std::string ReadCentralDirectory(const ArchiveReader& archive, const EndRecord& 
                                  ArchiveInfo& info) {
     std::vector<unsigned char> dir;
     if (std::string err = archive.Read(end.cdOffset, end.cdSize, dir); !err.empty()) return err;
+    // Each name once: a later entry of the same name would silently replace the earlier one.
+    std::unordered_map<std::string, size_t> seen;
     size_t pos = 0;
-    for (unsigned n = 0; n < end.entries; ++n) {
+    for (uint64_t n = 0; n < end.entries; ++n) {
         if (pos + CENTRAL_HEADER_LEN > dir.size() || Le32(dir.data() + pos) != CENTRAL_HEADER_SIG) {
             return "the central directory is damaged";
         }
@@ -179,13 +221,13 @@ std::string ReadCentralDirectory(const ArchiveReader& archive, const EndRecord& 
         entry.size = Le32(h + 24);
         if (h[5] == MADE_BY_UNIX) entry.unixMode = Le32(h + 38) >> 16;
         const uint16_t flags = Le16(h + 8);
-        const uint32_t localOffset = Le32(h + 42);
-
-        if (entry.compressedSize == 0xFFFFFFFF || entry.size == 0xFFFFFFFF ||
-            localOffset == 0xFFFFFFFF ||
-            HasZip64Extra(h + CENTRAL_HEADER_LEN + nameLen, extraLen)) {
-            return "entry " + Quoted(entry.name) + " uses ZIP64, which is not supported";
+        uint64_t localOffset = Le32(h + 42);
+        if (!ReadZip64Extra(h + CENTRAL_HEADER_LEN + nameLen, extraLen, entry.size == MARK32,
+                            entry.compressedSize == MARK32, localOffset == MARK32, entry.size,
+                            entry.compressedSize, localOffset)) {
+            return "entry " + Quoted(entry.name) + " has a damaged Zip64 extra field";
         }
+        if (Le16(h + 34) != 0) return "split (multi-volume) archives are not supported";
         if (entry.method != METHOD_STORED && entry.method != METHOD_DEFLATE) {
             return "entry " + Quoted(entry.name) + " uses compression method " +
                    std::to_string(entry.method) +
@@ -194,6 +236,10 @@ std::string ReadCentralDirectory(const ArchiveReader& archive, const EndRecord& 
         if (flags & FLAG_ENCRYPTED) return "entry " + Quoted(entry.name) + " is encrypted";
         if (std::string why = CheckEntryName(entry.name); !why.empty()) {
             return "entry " + Quoted(entry.name) + " " + why;
+        }
+        if (!seen.emplace(entry.name, info.entries.size()).second) {
+            return "entry " + Quoted(entry.name) +
+                   " appears more than once; the installer would keep only the last one";
         }
         if (std::string err = CheckLocalHeader(archive, end, entry, localOffset); !err.empty()) {
             return err;

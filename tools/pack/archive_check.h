@@ -1,7 +1,7 @@
 // Reads and checks the central directory of a ZIP archive the way the installer will meet
-// it: a plain archive (no ZIP64, no split, no comment, offsets counted from its own first
-// byte), stored or deflated entries only, and entry names that stay inside the folder they
-// are extracted into.
+// it: one archive (ZIP64 where it needs it, no split, no comment, offsets counted from its
+// own first byte), stored or deflated entries only, and entry names that stay inside the
+// folder they are extracted into, each name once.
 #pragma once
 
 #include <array>
@@ -12,8 +12,8 @@
 struct ArchiveEntry {
     std::string name;
     uint16_t method = 0;
-    uint32_t compressedSize = 0;
-    uint32_t size = 0;
+    uint64_t compressedSize = 0;
+    uint64_t size = 0;
     uint32_t unixMode = 0;  // 0 when the archive was not made on a Unix system
 
     bool IsFolder() const { return !name.empty() && name.back() == '/'; }

@@ -19,8 +19,9 @@ namespace {
 
 constexpr unsigned long MADE_BY_UNIX_20 = (3u << 8) | 20u;
 constexpr unsigned long MSDOS_FOLDER_ATTR = 0x10;
-// Without ZIP64 no entry may reach 4 GiB.
-constexpr uint64_t MAX_ENTRY_SIZE = 0xFFFFFFFEu;
+// Files from this size on need the Zip64 fields in their headers. (More than 65,535 entries
+// or data beyond 4 GiB make minizip write the Zip64 end records by itself.)
+constexpr uint64_t ZIP64_ENTRY_SIZE = 0xFFFFFFFFu;
 
 std::string SystemError(const std::string& op, const std::string& path, int err) {
     return op + " " + path + ": " + std::strerror(err);
@@ -87,22 +88,22 @@ class FolderZipper {
                    "regular files";
         }
         if (!S_ISREG(st.st_mode)) return path + " is not a regular file or folder";
-        if (static_cast<uint64_t>(st.st_size) > MAX_ENTRY_SIZE) {
-            return path + " is 4 GiB or larger, which needs ZIP64 (not supported)";
-        }
         return AddFile(path, st, name);
     }
 
-    std::string Open(const std::string& name, const zip_fileinfo& info, int method, int level) {
+    std::string Open(const std::string& name, const zip_fileinfo& info, int method, int level,
+                     bool zip64 = false) {
         const int rc = zipOpenNewFileInZip4_64(
             zip_, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method, level, 0,
-            -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, MADE_BY_UNIX_20, 0, 0);
+            -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, MADE_BY_UNIX_20, 0,
+            zip64 ? 1 : 0);
         if (rc != ZIP_OK) return "cannot add " + name + " to " + zipPath_;
         return "";
     }
 
     std::string Close(const std::string& name) {
         if (zipCloseFileInZip(zip_) != ZIP_OK) return "cannot finish " + name + " in " + zipPath_;
+        ++count_;
         return "";
     }
 
@@ -114,7 +115,8 @@ class FolderZipper {
     std::string AddFile(const std::string& path, const struct stat& st, const std::string& name) {
         FileDescriptor fd;
         if (std::string err = OpenForReading(path, fd); !err.empty()) return err;
-        if (std::string err = Open(name, InfoFor(st, false), Z_DEFLATED, Z_BEST_COMPRESSION);
+        const bool zip64 = static_cast<uint64_t>(st.st_size) >= ZIP64_ENTRY_SIZE;
+        if (std::string err = Open(name, InfoFor(st, false), Z_DEFLATED, Z_BEST_COMPRESSION, zip64);
             !err.empty()) {
             return err;
         }
@@ -139,14 +141,82 @@ class FolderZipper {
 
     zipFile zip_;
     std::string zipPath_;
+
+  public:
+    uint64_t count_ = 0;  // entries added
 };
+
+void PutLe(std::string& out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+uint32_t Le32At(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+// minizip writes the Zip64 end records only for data beyond 4 GiB, not for more than 65,535
+// entries: then the end record's 16-bit count is cut short. Puts a Zip64 end record and its
+// locator in front of the end record, as the format wants.
+std::string AddZip64EndForManyEntries(const std::string& zipPath, uint64_t entries) {
+    constexpr uint64_t END_LEN = 22, LOCATOR_LEN = 20;
+    if (entries < 0xFFFF) return "";
+    FileDescriptor fd;
+    const int raw = open(zipPath.c_str(), O_RDWR | O_CLOEXEC);
+    if (raw < 0) return SystemError("open", zipPath, errno);
+    fd.Reset(raw);
+    uint64_t size = 0;
+    if (std::string err = FileSize(fd.get(), zipPath, size); !err.empty()) return err;
+    if (size < END_LEN + LOCATOR_LEN) return zipPath + ": archive too short for its end records";
+    unsigned char tail[END_LEN + LOCATOR_LEN];
+    if (std::string err = ReadAt(fd.get(), zipPath, size - sizeof tail, tail, sizeof tail);
+        !err.empty()) {
+        return err;
+    }
+    const unsigned char* end = tail + LOCATOR_LEN;
+    if (Le32At(end) != 0x06054b50) return zipPath + ": no end record where minizip writes it";
+    if (Le32At(tail) == 0x07064b50) return "";  // minizip wrote them itself
+    const uint64_t dirSize = Le32At(end + 12);
+    const uint64_t dirOffset = Le32At(end + 16);
+    const uint64_t recordPos = size - END_LEN;
+
+    std::string records;
+    PutLe(records, 0x06064b50, 4);
+    PutLe(records, 44, 8);  // the record's size after this field
+    PutLe(records, (3u << 8) | 45u, 2);
+    PutLe(records, 45, 2);
+    PutLe(records, 0, 4);
+    PutLe(records, 0, 4);
+    PutLe(records, entries, 8);
+    PutLe(records, entries, 8);
+    PutLe(records, dirSize, 8);
+    PutLe(records, dirOffset, 8);
+    PutLe(records, 0x07064b50, 4);
+    PutLe(records, 0, 4);
+    PutLe(records, recordPos, 8);
+    PutLe(records, 1, 4);
+    records.append(reinterpret_cast<const char*>(end), 8);
+    PutLe(records, 0xFFFF, 2);
+    PutLe(records, 0xFFFF, 2);
+    records.append(reinterpret_cast<const char*>(end) + 12, END_LEN - 12);
+    if (lseek(fd.get(), static_cast<off_t>(recordPos), SEEK_SET) < 0) {
+        return SystemError("seek", zipPath, errno);
+    }
+    if (std::string err = WriteAll(fd.get(), zipPath, records.data(), records.size());
+        !err.empty()) {
+        return err;
+    }
+    return fd.Close(zipPath);
+}
 
 }  // namespace
 
 std::string ZipFolder(const std::string& folder, const std::string& zipPath) {
     zipFile zip = zipOpen64(zipPath.c_str(), APPEND_STATUS_CREATE);
     if (zip == nullptr) return "cannot create " + zipPath;
-    std::string err = FolderZipper(zip, zipPath).AddChildren(folder, "");
+    FolderZipper zipper(zip, zipPath);
+    std::string err = zipper.AddChildren(folder, "");
     if (zipClose(zip, nullptr) != ZIP_OK && err.empty()) err = "cannot finish " + zipPath;
+    if (err.empty()) err = AddZip64EndForManyEntries(zipPath, zipper.count_);
     return err;
 }
