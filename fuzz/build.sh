@@ -20,6 +20,8 @@ sources=(
     "$here/installer/package_unzip.cpp"
     "$here/installer/zip_reader.cpp"
     "$here/installer/entry_data.cpp"
+    "$here/installer/deflate_stream.cpp"
+    "$here/installer/leftover_check.cpp"
     "$here/installer/extract_pipeline.cpp"
     "$here/installer/extract_tree.cpp"
     "$here/installer/file_io.cpp"
