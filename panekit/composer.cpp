@@ -117,7 +117,16 @@ void Composer::DestroyWindow(const ControlPtr& view) {
         Stop();
         return;
     }
-    activateWindow(newTop);
+    // Not activateWindow(newTop): a window that another task added since the removal
+    // is above newTop, and raising newTop would bury it.
+    activateTopWindow();
+}
+
+void Composer::activateTopWindow() {
+    ControlList list = getWindowList();
+    if (list.empty()) return;
+    for (const auto& w : list) w->SetActive(false);
+    list.back()->SetActive(true);
 }
 
 bool Composer::activateWindow(const ControlPtr& window) {

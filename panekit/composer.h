@@ -106,6 +106,8 @@ class Composer {
     void flushScreen();
 
   private:
+    // Makes the top window the only active one, leaving the stack's order alone.
+    void activateTopWindow();
     // Gives a key or mouse event to the consumer (when one is set) or to the top
     // window, then draws the receiver and flushes the terminal.
     void deliverAndDraw(const Event& ev);

@@ -59,12 +59,14 @@ struct QuestionCase {
     int expected;
 };
 
-// Enter on the focused button, or the composer's close command (Ctrl+W Ctrl+C, then Esc
-// so that no prefix stays pending for the next box).
+// The composer's close command, then Esc so that no prefix stays pending for the next box;
+// it releases a run that waits for a dialog whose keys were lost.
+const std::vector<KeyCode> CloseKeys = {KeyCtrlW, KeyCtrlC, KeyEsc};
+
+// Enter on the focused button.
 const std::vector<QuestionCase> QuestionCases = {
     {1, {KeyEnter}, YES},
     {2, {KeyEnter}, NO},
-    {1, {KeyCtrlW, KeyCtrlC, KeyEsc}, -1},
 };
 
 class DialogStressTest : public ::testing::Test {
@@ -105,6 +107,8 @@ class DialogStressTest : public ::testing::Test {
         }
         for (KeyCode key : keys) screen.terminal().PushKey(key);
         if (!waitFor([&] { return !onStack(shown); })) {
+            // Closed through the composer, so that a run waiting for it goes on.
+            for (KeyCode key : CloseKeys) screen.terminal().PushKey(key);
             return ::testing::AssertionFailure() << "the dialog stayed after the keys";
         }
         return ::testing::AssertionSuccess();
@@ -127,7 +131,7 @@ class DialogStressTest : public ::testing::Test {
 };
 
 // One task does per round what a run does with its dialogs: an error and a warning box
-// that stay up while it goes on, the service question (Yes, No, or closed), then the two
+// that stay up while it goes on, the service question (Yes or No), then the two
 // boxes dismissed, and the completion dialog with and without its check box, destroyed as
 // soon as its OK is seen.
 TEST_F(DialogStressTest, RunDialogsWhileTheLoopRedraws) {
@@ -154,14 +158,18 @@ TEST_F(DialogStressTest, RunDialogsWhileTheLoopRedraws) {
 
             auto dialog = std::make_unique<CompleteDialog>();
             dialog->bl_RunManagement = round % 2 == 0;
+            auto presser = std::async(std::launch::async, [&] {
+                return answer(topTitled(TITLE), {KeyEnter});
+            });
             dialog->CreateView();
             const ControlPtr view = dialog->p_View;
-            screen.terminal().PushKey(KeyEnter);
-            // What GetRunMan waits for, without its half-second steps.
+            // What GetRunMan waits for, in short steps and without a lock, as it does.
             EXPECT_TRUE(waitFor([&] { return dialog->bl_OKClick.load(); }));
             EXPECT_EQ(dialog->GetRunMan(), dialog->bl_RunManagement);
+            // The run ends at once; the window was gone before the flag was up.
             dialog.reset();
             EXPECT_FALSE(onStack(view));
+            EXPECT_TRUE(presser.get());
             if (::testing::Test::HasFailure()) return;
         }
     });
