@@ -41,7 +41,15 @@ int ConfirmationMsgBox2(const std::string& str_Msg, int i_DefaultBtn) {
 }
 
 void CompleteDialog::CreateView() {
-    p_View = WindowManager().AddWindow(5, 5, 68, 15, TITLE);
+    // Built whole before it goes on the screen; p_View is set before anyone can press OK.
+    WindowManager().AddWindow(5, 5, 68, 15, TITLE, [this](const std::shared_ptr<Window>& view) {
+        p_View = view;
+        buildContents();
+    });
+    bl_UiRedraw = true;
+}
+
+void CompleteDialog::buildContents() {
     p_View->SetPack(Vertical);
     p_View->SetModal(true);
     p_View->SetPaddings(2, 2);
@@ -56,13 +64,15 @@ void CompleteDialog::CreateView() {
     auto p_BtnFrm = CreateFrame(p_View, 50, 1, BorderNone, Fixed);
     p_BtnFrm->SetPaddings(25, 0);
     auto p_BtnOK = CreateButton(p_BtnFrm, 10, 1, "OK", Fixed);
-    p_BtnOK->OnClick([this](const Event&) {
+    // Held weakly: the window owns the button that owns this handler.
+    std::weak_ptr<Window> view = p_View;
+    p_BtnOK->OnClick([this, view](const Event&) {
+        WindowManager().DestroyWindow(view.lock());
+        // Last: once the run sees the flag it may destroy this dialog at any moment.
         bl_OKClick = true;
-        WindowManager().DestroyWindow(p_View);
     });
 
     ActivateControl(p_View, p_BtnOK);
-    bl_UiRedraw = true;
 }
 
 bool CompleteDialog::GetRunMan() {

@@ -26,7 +26,8 @@ class CompleteDialog {
     std::shared_ptr<panekit::Window> p_View;
     // Set before CreateView: show the "Run Orvantis Management" check box.
     bool bl_RunManagement = false;
-    // Set by the OK button (main loop's task), polled by GetRunMan (run's task).
+    // Set by the OK button (main loop's task) after the window is gone, polled by
+    // GetRunMan (run's task); the dialog may be destroyed as soon as it is seen.
     std::atomic<bool> bl_OKClick{false};
     std::shared_ptr<panekit::CheckBox> p_RunManCheckBox;
 
@@ -34,4 +35,7 @@ class CompleteDialog {
     // Waits (polling every 500 ms) until OK was pressed; true when the check box exists
     // and is checked.
     bool GetRunMan();
+
+  private:
+    void buildContents();
 };

@@ -72,9 +72,13 @@ void Composer::flushScreen() {
 }
 
 std::shared_ptr<Window> Composer::AddWindow(int posX, int posY, int width, int height,
-                                            const std::string& title) {
+                                            const std::string& title,
+                                            const WindowBuilder& build) {
     auto window = CreateWindow(posX, posY, width, height, title);
     window->SetBorder(windowBorder);
+    // No lock needed while building: until the push below no other task knows the
+    // window, and the push's lock hands the finished window over to the drawing task.
+    if (build) build(window);
     {
         std::unique_lock lock(mtx);
         windows.push_back(window);
@@ -113,7 +117,16 @@ void Composer::DestroyWindow(const ControlPtr& view) {
         Stop();
         return;
     }
-    activateWindow(newTop);
+    // Not activateWindow(newTop): a window that another task added since the removal
+    // is above newTop, and raising newTop would bury it.
+    activateTopWindow();
+}
+
+void Composer::activateTopWindow() {
+    ControlList list = getWindowList();
+    if (list.empty()) return;
+    for (const auto& w : list) w->SetActive(false);
+    list.back()->SetActive(true);
 }
 
 bool Composer::activateWindow(const ControlPtr& window) {

@@ -3,6 +3,7 @@
 // key and mouse events that the main loop hands it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <shared_mutex>
 #include <string>
@@ -39,10 +40,22 @@ class Composer {
     // operation draws or refreshes the screen while holding it.
     std::shared_mutex mtx;
 
-    // Creates a window (Window's size rules apply), gives it windowBorder, puts it on top
-    // of the stack, draws it and activates it. Safe from any task.
+    // Fills a new window with its children before any other task can see it.
+    using WindowBuilder = std::function<void(const std::shared_ptr<Window>&)>;
+
+    // Creates a window (Window's size rules apply) and gives it windowBorder; then build,
+    // when given, fills it on the calling task while it is still off the stack; then the
+    // window goes on top of the stack whole, is drawn and activated. The main loop thus
+    // never draws a window whose children are still being added, whichever task creates
+    // it. Safe from any task; build must not wait for the main loop.
+    //
+    //   WindowManager().AddWindow(5, 5, 40, 10, "Done", [&](const WindowPtr& view) {
+    //       dlg->View = view;             // before anyone can click in it
+    //       CreateLabel(view, 30, 1, "All files copied.", Fixed);
+    //   });
     std::shared_ptr<Window> AddWindow(int posX, int posY, int width, int height,
-                                      const std::string& title);
+                                      const std::string& title,
+                                      const WindowBuilder& build = {});
     // Removes a window from the stack. The window first gets a close notice (EventClose
     // with X = 0; its answer is not used). Removing the last window ends the main loop
     // instead (the window stays until then). Safe from any task, also from the window's
@@ -93,6 +106,8 @@ class Composer {
     void flushScreen();
 
   private:
+    // Makes the top window the only active one, leaving the stack's order alone.
+    void activateTopWindow();
     // Gives a key or mouse event to the consumer (when one is set) or to the top
     // window, then draws the receiver and flushes the terminal.
     void deliverAndDraw(const Event& ev);

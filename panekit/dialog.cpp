@@ -42,13 +42,15 @@ ConfirmationDialogPtr CreateConfirmationDialog(const std::string& title,
                                                int defaultButton, std::atomic<bool>* redraw) {
     auto dlg = std::make_shared<ConfirmationDialog>();
     const auto [screenW, screenH] = term::CurrentTerminal().Size();
-    dlg->View = WindowManager().AddWindow(screenW / 2 - 12, screenH / 2 - 8, DialogWidth,
-                                          DialogHeight, title);
-    {
-        ScopedUpdate update(WindowManager());
-        dlg->buildContents(question, buttonCaptions(buttons), defaultButton);
-        dlg->ending.Hold(dlg);
-    }
+    // View is set before the window goes on the stack: a button handler may read it as
+    // soon as the window is there.
+    WindowManager().AddWindow(screenW / 2 - 12, screenH / 2 - 8, DialogWidth, DialogHeight,
+                              title, [&](const std::shared_ptr<Window>& view) {
+                                  dlg->View = view;
+                                  dlg->buildContents(question, buttonCaptions(buttons),
+                                                     defaultButton);
+                                  dlg->ending.Hold(dlg);
+                              });
     if (redraw != nullptr) redraw->store(true, std::memory_order_relaxed);
     return dlg;
 }

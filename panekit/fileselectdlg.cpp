@@ -46,23 +46,25 @@ FileSelectDialogPtr CreateFileSelectDialog(const std::string& title, const std::
     dlg->mustExist = mustExist;
     if (!fileMasks.empty()) dlg->fileMasks = SplitFileMasks(fileMasks);
 
-    dlg->View = WindowManager().AddWindow(10, 4, 20, 16, title + " (" + fileMasks + ")");
     const FileSelectDialog::Captions captions{
         orDefault(strSelObj, "Selected object:"), orDefault(strOpenBtn, "Open"),
         orDefault(strSelBtn, "Select"), orDefault(strCancelBtn, "Cancel")};
 
-    ScopedUpdate update(WindowManager());
-    dlg->View->SetModal(true);
-    dlg->View->SetPack(Vertical);
-    dlg->currPath = initPath;
-    dlg->detectPath();
-    dlg->buildContents(captions);
-    dlg->installHandlers();
-    dlg->curDir->SetTitle(dlg->currPath);
-    dlg->populateFiles();  // an unreadable folder simply lists ".." only
-    dlg->selectFirst();
-    ActivateControl(dlg->View, dlg->listBox);
-    dlg->ending.Hold(dlg);
+    WindowManager().AddWindow(
+        10, 4, 20, 16, title + " (" + fileMasks + ")", [&](const std::shared_ptr<Window>& view) {
+            dlg->View = view;
+            dlg->View->SetModal(true);
+            dlg->View->SetPack(Vertical);
+            dlg->currPath = initPath;
+            dlg->detectPath();
+            dlg->buildContents(captions);
+            dlg->installHandlers();
+            dlg->curDir->SetTitle(dlg->currPath);
+            dlg->populateFiles();  // an unreadable folder simply lists ".." only
+            dlg->selectFirst();
+            ActivateControl(dlg->View, dlg->listBox);
+            dlg->ending.Hold(dlg);
+        });
     return dlg;
 }
 
