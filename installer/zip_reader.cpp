@@ -171,9 +171,11 @@ void ZipDirectory::Rewind() {
 
 bool ZipDirectory::Fill(size_t n) {
     if (bufferLen_ - bufferPos_ >= n) return true;
-    std::memmove(buffer_.data(), buffer_.data() + bufferPos_, bufferLen_ - bufferPos_);
-    bufferLen_ -= bufferPos_;
-    bufferPos_ = 0;
+    if (bufferPos_ > 0) {  // before the first fill the buffer has no storage at all
+        std::memmove(buffer_.data(), buffer_.data() + bufferPos_, bufferLen_ - bufferPos_);
+        bufferLen_ -= bufferPos_;
+        bufferPos_ = 0;
+    }
     if (buffer_.size() < std::max(n, DIRECTORY_BUFFER)) buffer_.resize(std::max(n, DIRECTORY_BUFFER));
     if (bufferFileEnd_ >= fileSize_) return false;
     const size_t want = static_cast<size_t>(
