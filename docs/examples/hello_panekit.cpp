@@ -1,0 +1,45 @@
+// hello_panekit: a window with a greeting and a Quit button; Quit asks before it ends.
+#include <cstdio>
+
+#include "panekit/button.h"
+#include "panekit/composer.h"
+#include "panekit/ctrlutil.h"
+#include "panekit/dialog.h"
+#include "panekit/label.h"
+#include "panekit/panekit2_api.h"
+#include "panekit/window.h"
+
+using namespace panekit;
+
+// Called on the main loop's task when Quit is pressed.
+void AskToQuit() {
+    auto dlg = CreateConfirmationDialog(" Hello ", "Quit hello_panekit?", {"Yes", "No"}, 2,
+                                        nullptr);
+    dlg->OnClose([dlg] {
+        if (dlg->Result() == DialogButton1) Stop();
+    });
+}
+
+void BuildHelloWindow() {
+    auto view = WindowManager().AddWindow(0, 0, 40, 10, " Hello ");
+    ScopedUpdate update(WindowManager());
+    view->SetPack(Vertical);
+    view->SetPaddings(1, 1);
+    view->SetGaps(KeepValue, 1);
+
+    CreateLabel(view, 30, 1, "Hello from <c:blue bold>panekit<t:default>.", Fixed);
+    auto quit = CreateButton(view, AutoSize, AutoSize, "Quit", Fixed);
+    quit->OnClick([](const Event&) { AskToQuit(); });
+    ActivateControl(view, quit);
+}
+
+int main() {
+    if (!InitLibrary()) {
+        std::fprintf(stderr, "hello_panekit: %s\n", InitError().c_str());
+        return 1;
+    }
+    BuildHelloWindow();
+    MainLoop(nullptr);
+    DeinitLibrary();
+    return 0;
+}
