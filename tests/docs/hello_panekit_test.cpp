@@ -1,16 +1,19 @@
-// Screen tests of hello_panekit on the memory terminal: its window as a picture, and the
-// whole program (its own main) driven by keys until it ends.
+// Screen tests of the documentation's examples on the memory terminal: hello_panekit's
+// window as a picture, the whole program (its own main) driven by keys until it ends, and
+// the window in the example theme.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <future>
 
 #include "panekit/panekit2_api.h"
+#include "panekit/theme.h"
 #include "support/screen.h"
 
-// From hello_panekit.cpp, built here with its main renamed.
+// From hello_panekit.cpp, built here with its main renamed, and use_theme.cpp.
 void BuildHelloWindow();
 int hello_panekit_main();
+void UseTheme(const std::string& folder, const std::string& name);
 
 namespace {
 
@@ -79,6 +82,23 @@ TEST(HelloPanekit, NoKeepsTheProgramRunning) {
     Stop();
     ASSERT_EQ(program.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(program.get(), 0);
+}
+
+TEST(HelloPanekit, NightTheme) {
+    TestScreen screen(44, 12);
+    ASSERT_TRUE(InitLibrary());
+    UseTheme(DOC_EXAMPLES_DIR, "night");
+    EXPECT_EQ(SysColor("ButtonBack"), ColorBlue);
+    EXPECT_EQ(SysColor("Back"), ColorBlack);             // a reference to ViewBack
+    EXPECT_EQ(SysColor("EditBack"), ColorBlue);          // quotes dropped
+    EXPECT_EQ(SysColor("EditActiveBack"), ColorCyan);    // the parent's value
+    EXPECT_EQ(SysColor("ProgressBack"), ColorBlue);      // not in the file: the parent's
+    EXPECT_EQ(SysObject("SingleBorder"), "-|****");
+
+    BuildHelloWindow();
+    RefreshScreen();
+    EXPECT_ROWS(screen.BgRegion(0, 0, 40, 3), {});
+    DeinitLibrary();
 }
 
 }  // namespace
