@@ -9,7 +9,7 @@
 # Usage, as root, after a build:
 #   bash scripts/doc-screens.sh [OUT_DIR]    draws them into OUT_DIR (build/doc-screens)
 #   bash scripts/doc-screens.sh --update     draws them and writes them into the page
-# The test docs.screens fails when the page and the installer disagree.
+# The test docs.screens_test fails when the page and the installer disagree.
 set -euo pipefail
 if [[ ${1:-} == --update ]]; then
     here=$(cd "$(dirname "$0")/.." && pwd)

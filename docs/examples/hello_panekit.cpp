@@ -24,7 +24,7 @@ void BuildHelloWindow() {
     auto view = WindowManager().AddWindow(0, 0, 40, 10, " Hello ");
     ScopedUpdate update(WindowManager());
     view->SetPack(Vertical);
-    view->SetPaddings(1, 1);
+    view->SetPaddings(2, 2);
     view->SetGaps(KeepValue, 1);
 
     CreateLabel(view, 30, 1, "Hello from <c:blue bold>panekit<t:default>.", Fixed);

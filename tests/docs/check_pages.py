@@ -21,7 +21,9 @@ A block is marked by an HTML comment on the line before its opening fence:
 Every code block of a page must carry a mark.
 
 usage: check_pages.py SOURCE_DIR BUILD_DIR [--screens DIR [--update]] PAGE...
-       (--update writes the pictures of DIR into the pages instead of checking them)
+       check_pages.py SOURCE_DIR BUILD_DIR --sync-files PAGE...
+       (--update writes the pictures of DIR into the pages, --sync-files the quoted files,
+       instead of checking them)
 """
 import os
 import re
@@ -205,6 +207,30 @@ def update_screens(page, screens):
     open(page, "w", encoding="utf-8").write("\n".join(out))
 
 
+def sync_files(source, page):
+    """Writes the repository's files into the page's file blocks."""
+    lines = open(page, encoding="utf-8").read().split("\n")
+    out = []
+    i = 0
+    while i < len(lines):
+        out.append(lines[i])
+        mark = MARK.match(lines[i])
+        fence = FENCE.match(lines[i + 1]) if mark and i + 1 < len(lines) else None
+        if mark and mark.group(1) == "file" and fence:
+            indent, ticks = fence.group(1), fence.group(2)
+            out.append(lines[i + 1])
+            j = i + 2
+            while j < len(lines) and lines[j].strip() != ticks:
+                j += 1
+            text = open(os.path.join(source, mark.group(2)), encoding="utf-8").read()
+            out.extend((indent + row) if row else row for row in text.rstrip("\n").split("\n"))
+            out.append(lines[j])
+            i = j + 1
+            continue
+        i += 1
+    open(page, "w", encoding="utf-8").write("\n".join(out))
+
+
 def main():
     args = sys.argv[1:]
     if len(args) < 3:
@@ -212,6 +238,10 @@ def main():
         return 2
     source, build = os.path.abspath(args[0]), os.path.abspath(args[1])
     args = args[2:]
+    if args[0] == "--sync-files":
+        for page in args[1:]:
+            sync_files(source, page)
+        return 0
     screens = None
     if args[0] == "--screens":
         screens, args = args[1], args[2:]

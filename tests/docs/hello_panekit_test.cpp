@@ -33,13 +33,15 @@ TEST(HelloPanekit, WindowPicture) {
     ASSERT_TRUE(InitLibrary());
     BuildHelloWindow();
     RefreshScreen();
+    // The window packs from its paddings (2, 2), counted from its corner: the label on
+    // row 2, a gap of one row, then the button, which takes the whole inner width.
     EXPECT_ROWS(screen.Rows(), {
-                                   "+[_^]= Hello =========================[X]    ",
+                                   "+[_^]= Hello ========================[X]    ",
                                    "|                                      |    ",
                                    "| Hello from panekit.                  |    ",
                                    "|                                      |    ",
-                                   "| Quit                                 |    ",
                                    "|                                      |    ",
+                                   "|                Quit                  |    ",
                                    "|                                      |    ",
                                    "|                                      |    ",
                                    "|                                      |    ",
@@ -97,7 +99,19 @@ TEST(HelloPanekit, NightTheme) {
 
     BuildHelloWindow();
     RefreshScreen();
-    EXPECT_ROWS(screen.BgRegion(0, 0, 40, 3), {});
+    // Black window, the focused button's face in the parent's ButtonActiveBack (green),
+    // its shadow black.
+    EXPECT_ROWS(screen.BgRegion(0, 0, 40, 8), {
+                                                  "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk",
+                                                  "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk",
+                                                  "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk",
+                                                  "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk",
+                                                  "kkgggggggggggggggggggggggggggggggggggkkk",
+                                                  "kkgggggggggggggggggggggggggggggggggggkkk",
+                                                  "kkgggggggggggggggggggggggggggggggggggkkk",
+                                                  "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk",
+                                              });
+    EXPECT_ROWS(screen.FgRegion(2, 2, 11, 1), {"WWWWWWWWWWW"});  // "Hello from ": Text
     DeinitLibrary();
 }
 

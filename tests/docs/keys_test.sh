@@ -7,7 +7,7 @@
 # closing nothing and cancelling a first Ctrl+Q, Backspace going up in the folder chooser,
 # a click on a button and on the [X] of a dialog, and the [X] of the main window ending
 # the installer. (Space on the check box and Ctrl+Q Ctrl+Q are tried by the screen
-# capture behind the docs.screens test.)
+# capture behind the docs.screens_test test.)
 set -euo pipefail
 source "$SOURCE_DIR/tests/e2e/lib.sh"
 enter_sandbox "$@"
