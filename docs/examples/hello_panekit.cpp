@@ -20,17 +20,18 @@ void AskToQuit() {
     });
 }
 
+// Fills the window before it goes on the screen, so no task ever draws it half built.
 void BuildHelloWindow() {
-    auto view = WindowManager().AddWindow(0, 0, 40, 10, " Hello ");
-    ScopedUpdate update(WindowManager());
-    view->SetPack(Vertical);
-    view->SetPaddings(2, 2);
-    view->SetGaps(KeepValue, 1);
+    WindowManager().AddWindow(0, 0, 40, 10, " Hello ", [](const WindowPtr& view) {
+        view->SetPack(Vertical);
+        view->SetPaddings(2, 2);
+        view->SetGaps(KeepValue, 1);
 
-    CreateLabel(view, 30, 1, "Hello from <c:blue bold>panekit<t:default>.", Fixed);
-    auto quit = CreateButton(view, AutoSize, AutoSize, "Quit", Fixed);
-    quit->OnClick([](const Event&) { AskToQuit(); });
-    ActivateControl(view, quit);
+        CreateLabel(view, 30, 1, "Hello from <c:blue bold>panekit<t:default>.", Fixed);
+        auto quit = CreateButton(view, AutoSize, AutoSize, "Quit", Fixed);
+        quit->OnClick([](const Event&) { AskToQuit(); });
+        ActivateControl(view, quit);
+    });
 }
 
 int main() {
