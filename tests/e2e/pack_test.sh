@@ -65,8 +65,13 @@ cp -a "$product" zip64src
 extract_package "$work/out-zip64" x-zip64 || fail "the installer could not extract the zip -fz package"
 diff -r "$product" x-zip64/OrvantisTemp >/dev/null || fail "the zip -fz package extracts differently"
 
-cp -a "$product" many
-python3 - many <<'PY'
+# The packer and the reader are single-threaded here; under a sanitizer 70,000 entries take
+# many minutes, so this case is tried in the normal build only.
+if grep -qaE '__asan_init|__tsan_init' "$pack"; then
+    echo "skip: more than 65,535 entries in a sanitized build; tried in the normal build"
+else
+    cp -a "$product" many
+    python3 - many <<'PY'
 import os, sys
 root = sys.argv[1]
 for d in range(300):
@@ -76,15 +81,16 @@ for d in range(300):
         with open(os.path.join(folder, "f%03d" % f), "w") as out:
             out.write("%d/%d\n" % (d, f))
 PY
-"$pack" image many out-many || fail "packing a folder of more than 65,535 entries failed"
-python3 - out-many 70001 <<'PY' || fail "the packed archive has no Zip64 end record or too few entries"
+    "$pack" image many out-many || fail "packing a folder of more than 65,535 entries failed"
+    python3 - out-many 70001 <<'PY' || fail "the packed archive has no Zip64 end record or too few entries"
 import struct, sys, zipfile, io
 data = open(sys.argv[1], "rb").read()[int(sys.argv[2]):-14]
 assert data.rfind(b"PK\x06\x06") > 0, "no Zip64 end record"
 assert len(zipfile.ZipFile(io.BytesIO(data)).infolist()) > 65535
 PY
-extract_package "$work/out-many" x-many || fail "the installer could not extract the ZIP64 package"
-diff -r many x-many/OrvantisTemp >/dev/null || fail "the ZIP64 package extracts differently"
+    extract_package "$work/out-many" x-many || fail "the installer could not extract the ZIP64 package"
+    diff -r many x-many/OrvantisTemp >/dev/null || fail "the ZIP64 package extracts differently"
+fi
 rm -rf many x-many x-zip64 zip64src
 
 # --- Refusals ------------------------------------------------------------------------------

@@ -120,17 +120,16 @@ class FolderZipper {
             !err.empty()) {
             return err;
         }
-        std::vector<char> buffer(1 << 20);
         std::string err;
         for (;;) {
-            const ssize_t n = read(fd.get(), buffer.data(), buffer.size());
+            const ssize_t n = read(fd.get(), buffer_.data(), buffer_.size());
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
                 err = SystemError("read", path, errno);
                 break;
             }
             if (n == 0) break;
-            if (zipWriteInFileInZip(zip_, buffer.data(), static_cast<unsigned>(n)) != ZIP_OK) {
+            if (zipWriteInFileInZip(zip_, buffer_.data(), static_cast<unsigned>(n)) != ZIP_OK) {
                 err = "cannot write " + name + " into " + zipPath_;
                 break;
             }
@@ -141,6 +140,8 @@ class FolderZipper {
 
     zipFile zip_;
     std::string zipPath_;
+    // One read buffer for every file: products hold tens of thousands of small files.
+    std::vector<char> buffer_ = std::vector<char>(1 << 20);
 
   public:
     uint64_t count_ = 0;  // entries added
