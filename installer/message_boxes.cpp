@@ -6,15 +6,15 @@
 
 #include "installer/globals.h"
 #include "installer/installer.h"
-#include "panekit/button.h"
-#include "panekit/checkbox.h"
-#include "panekit/composer.h"
-#include "panekit/ctrlutil.h"
-#include "panekit/dialog.h"
-#include "panekit/frame.h"
-#include "panekit/label.h"
-#include "panekit/panekit2_api.h"
-#include "panekit/window.h"
+#include "panekit/controls/button.h"
+#include "panekit/controls/checkbox.h"
+#include "panekit/controls/frame.h"
+#include "panekit/controls/label.h"
+#include "panekit/core/composer.h"
+#include "panekit/core/ctrlutil.h"
+#include "panekit/core/panekit2_api.h"
+#include "panekit/core/window.h"
+#include "panekit/dialogs/dialog.h"
 
 using namespace panekit;
 

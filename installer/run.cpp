@@ -13,9 +13,9 @@
 #include "installer/package.h"
 #include "installer/path_util.h"
 #include "installer/service.h"
-#include "panekit/button.h"
-#include "panekit/edit.h"
-#include "panekit/panekit2_api.h"
+#include "panekit/controls/button.h"
+#include "panekit/controls/edit.h"
+#include "panekit/core/panekit2_api.h"
 
 int MoveProgressValue(int64_t i, int64_t i_Len) {
     const float f_Part = static_cast<float>(i) / static_cast<float>(i_Len) * 30.0f;

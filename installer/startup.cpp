@@ -13,7 +13,7 @@
 #include "installer/globals.h"
 #include "installer/installer_view.h"
 #include "installer/process.h"
-#include "panekit/panekit2_api.h"
+#include "panekit/core/panekit2_api.h"
 
 namespace {
 

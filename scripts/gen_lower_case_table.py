@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes panekit/lower_case_table.inc, the simple lower-case mapping of every Unicode
+"""Writes panekit/draw/lower_case_table.inc, the simple lower-case mapping of every Unicode
 letter that has one, from UnicodeData.txt (Debian package unicode-data).
 
     python3 scripts/gen_lower_case_table.py [/usr/share/unicode/UnicodeData.txt]
@@ -12,7 +12,7 @@ import os
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-OUT = os.path.join(HERE, "..", "panekit", "lower_case_table.inc")
+OUT = os.path.join(HERE, "..", "panekit", "draw", "lower_case_table.inc")
 
 
 def read_mappings(path):

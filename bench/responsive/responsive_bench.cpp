@@ -40,11 +40,11 @@
 #include "installer/package.h"
 #include "installer/process.h"
 #include "installer/startup.h"
-#include "panekit/ctrlutil.h"
-#include "panekit/listbox.h"
-#include "panekit/panekit2_api.h"
+#include "panekit/controls/listbox.h"
+#include "panekit/core/ctrlutil.h"
+#include "panekit/core/panekit2_api.h"
+#include "panekit/core/window.h"
 #include "panekit/term/memory_terminal.h"
-#include "panekit/window.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // hello_panekit: a window with a greeting and a Quit button; Quit asks before it ends.
 #include <cstdio>
 
-#include "panekit/button.h"
-#include "panekit/composer.h"
-#include "panekit/ctrlutil.h"
-#include "panekit/dialog.h"
-#include "panekit/label.h"
-#include "panekit/panekit2_api.h"
-#include "panekit/window.h"
+#include "panekit/controls/button.h"
+#include "panekit/controls/label.h"
+#include "panekit/core/composer.h"
+#include "panekit/core/ctrlutil.h"
+#include "panekit/core/panekit2_api.h"
+#include "panekit/core/window.h"
+#include "panekit/dialogs/dialog.h"
 
 using namespace panekit;
 

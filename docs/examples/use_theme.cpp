@@ -3,7 +3,7 @@
 #include <mutex>
 #include <string>
 
-#include "panekit/theme.h"
+#include "panekit/draw/theme.h"
 
 void UseTheme(const std::string& folder, const std::string& name) {
     panekit::SetThemePath(folder);

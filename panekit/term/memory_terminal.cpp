@@ -4,7 +4,7 @@
 #include <cctype>
 #include <deque>
 
-#include "panekit/textutil.h"
+#include "panekit/term/utf8.h"
 
 namespace panekit::term {
 

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <future>
 
-#include "panekit/panekit2_api.h"
-#include "panekit/theme.h"
+#include "panekit/core/panekit2_api.h"
+#include "panekit/draw/theme.h"
 #include "support/screen.h"
 
 // From hello_panekit.cpp, built here with its main renamed, and use_theme.cpp.

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "installer/startup.h"
-#include "panekit/fatal.h"
+#include "panekit/draw/fatal.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Layout, sizes, tree changes and visibility of the control base.
-#include "panekit/base_control.h"
+#include "panekit/core/base_control.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "panekit/button.h"
+#include "panekit/controls/button.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 
-#include "panekit/composer.h"
-#include "panekit/panekit2_api.h"
-#include "panekit/theme.h"
-#include "panekit/window.h"
+#include "panekit/core/composer.h"
+#include "panekit/core/panekit2_api.h"
+#include "panekit/core/window.h"
+#include "panekit/draw/theme.h"
 #include "support/running_loop.h"
 #include "support/screen.h"
 

@@ -1,4 +1,4 @@
-#include "panekit/canvas.h"
+#include "panekit/draw/canvas.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The rendezvous channel: senders wait for their receiver, and a receiver waiting on two
 // channels gets every value of both exactly once.
-#include "panekit/channel.h"
+#include "panekit/core/channel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "panekit/checkbox.h"
+#include "panekit/controls/checkbox.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "panekit/theme.h"
+#include "panekit/draw/theme.h"
 #include "support/screen.h"
 
 namespace {

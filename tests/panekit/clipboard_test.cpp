@@ -1,4 +1,4 @@
-#include "panekit/clipboard.h"
+#include "panekit/core/clipboard.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "panekit/colorparse.h"
+#include "panekit/draw/colorparse.h"
 
 #include <gtest/gtest.h>
 

@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "panekit/composer.h"
-#include "panekit/mainloop.h"
-#include "panekit/panekit2_api.h"
-#include "panekit/window.h"
+#include "panekit/core/composer.h"
+#include "panekit/core/mainloop.h"
+#include "panekit/core/panekit2_api.h"
+#include "panekit/core/window.h"
 #include "support/probe_control.h"
 #include "support/screen.h"
 

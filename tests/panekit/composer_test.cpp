@@ -1,16 +1,16 @@
 // The composer on the test's own task: the window stack, prefix-key commands with their
 // replay, the close protocol, mouse routing, drags and the title buttons.
-#include "panekit/composer.h"
+#include "panekit/core/composer.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "panekit/ctrlutil.h"
-#include "panekit/mainloop.h"
-#include "panekit/panekit2_api.h"
-#include "panekit/window.h"
+#include "panekit/core/ctrlutil.h"
+#include "panekit/core/mainloop.h"
+#include "panekit/core/panekit2_api.h"
+#include "panekit/core/window.h"
 #include "support/probe_control.h"
 #include "support/screen.h"
 

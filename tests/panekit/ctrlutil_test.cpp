@@ -1,6 +1,6 @@
 // The tree functions: hit lookup, focus, Tab order and event delivery over a tree of
 // mixed controls.
-#include "panekit/ctrlutil.h"
+#include "panekit/core/ctrlutil.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "panekit/base_control.h"
-#include "panekit/frame.h"
-#include "panekit/label.h"
+#include "panekit/controls/frame.h"
+#include "panekit/controls/label.h"
+#include "panekit/core/base_control.h"
 
 namespace panekit {
 namespace {

@@ -1,6 +1,6 @@
 // The confirmation dialog: its layout on the screen, and answers given through the real
 // main loop with keys and the mouse from the memory terminal.
-#include "panekit/dialog.h"
+#include "panekit/dialogs/dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <mutex>
 #include <thread>
 
-#include "panekit/composer.h"
-#include "panekit/panekit2_api.h"
-#include "panekit/window.h"
+#include "panekit/core/composer.h"
+#include "panekit/core/panekit2_api.h"
+#include "panekit/core/window.h"
 #include "support/running_loop.h"
 #include "support/screen.h"
 

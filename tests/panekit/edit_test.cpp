@@ -1,4 +1,4 @@
-#include "panekit/edit.h"
+#include "panekit/controls/edit.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "panekit/clipboard.h"
-#include "panekit/textutil.h"
+#include "panekit/core/clipboard.h"
+#include "panekit/draw/textutil.h"
 #include "support/screen.h"
 
 namespace {

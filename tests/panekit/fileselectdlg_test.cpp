@@ -1,7 +1,7 @@
 // The file select dialog on a temporary folder tree, opened from a button of a main
 // window and driven through the real main loop with keys and the mouse, as the
 // installer's Destination Folder button does.
-#include "panekit/fileselectdlg.h"
+#include "panekit/dialogs/fileselectdlg.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,12 +11,12 @@
 #include <future>
 #include <mutex>
 
-#include "panekit/button.h"
-#include "panekit/composer.h"
-#include "panekit/ctrlutil.h"
-#include "panekit/folder_listing.h"
-#include "panekit/panekit2_api.h"
-#include "panekit/window.h"
+#include "panekit/controls/button.h"
+#include "panekit/core/composer.h"
+#include "panekit/core/ctrlutil.h"
+#include "panekit/core/panekit2_api.h"
+#include "panekit/core/window.h"
+#include "panekit/dialogs/folder_listing.h"
 #include "support/running_loop.h"
 #include "support/screen.h"
 #include "support/temp_tree.h"

@@ -1,6 +1,6 @@
 // The file system side of the file select dialog: paths, masks, reading and sorting a
 // folder, the existence test of a chosen path.
-#include "panekit/folder_listing.h"
+#include "panekit/dialogs/folder_listing.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

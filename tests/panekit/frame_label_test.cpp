@@ -1,10 +1,10 @@
 // Frames and labels drawn on the in-memory terminal.
 #include <gtest/gtest.h>
 
-#include "panekit/base_control.h"
-#include "panekit/ctrlutil.h"
-#include "panekit/frame.h"
-#include "panekit/label.h"
+#include "panekit/controls/frame.h"
+#include "panekit/controls/label.h"
+#include "panekit/core/base_control.h"
+#include "panekit/core/ctrlutil.h"
 #include "support/screen.h"
 
 namespace panekit {

@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "panekit/button.h"
-#include "panekit/ctrlutil.h"
-#include "panekit/edit.h"
-#include "panekit/frame.h"
-#include "panekit/listbox.h"
-#include "panekit/progressbar.h"
-#include "panekit/window.h"
+#include "panekit/controls/button.h"
+#include "panekit/controls/edit.h"
+#include "panekit/controls/frame.h"
+#include "panekit/controls/listbox.h"
+#include "panekit/controls/progressbar.h"
+#include "panekit/core/ctrlutil.h"
+#include "panekit/core/window.h"
 
 namespace panekit {
 namespace {

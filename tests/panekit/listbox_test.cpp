@@ -1,6 +1,6 @@
 // The list box: following appended lines, navigation, mouse, scroll-bar arithmetic and
 // drawing.
-#include "panekit/listbox.h"
+#include "panekit/controls/listbox.h"
 
 #include <gtest/gtest.h>
 

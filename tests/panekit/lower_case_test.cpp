@@ -1,5 +1,5 @@
 // Lower case without regard to the host's locale: letters of every script that has case.
-#include "panekit/lower_case.h"
+#include "panekit/draw/lower_case.h"
 
 #include <gtest/gtest.h>
 

@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "panekit/base_control.h"
-#include "panekit/canvas.h"
-#include "panekit/composer.h"
-#include "panekit/panekit2_api.h"
+#include "panekit/core/base_control.h"
+#include "panekit/core/composer.h"
+#include "panekit/core/panekit2_api.h"
+#include "panekit/draw/canvas.h"
 #include "panekit/term/memory_terminal.h"
 #include "support/screen.h"
 

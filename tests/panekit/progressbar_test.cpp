@@ -1,5 +1,5 @@
 // The progress bar: values, limits, the title template, and its drawing.
-#include "panekit/progressbar.h"
+#include "panekit/controls/progressbar.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "panekit/canvas.h"
+#include "panekit/draw/canvas.h"
 #include "panekit/term/memory_terminal.h"
 #include "support/screen.h"
 

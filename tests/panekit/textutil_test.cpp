@@ -1,4 +1,4 @@
-#include "panekit/textutil.h"
+#include "panekit/draw/textutil.h"
 
 #include <gtest/gtest.h>
 

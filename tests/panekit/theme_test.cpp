@@ -1,4 +1,4 @@
-#include "panekit/theme.h"
+#include "panekit/draw/theme.h"
 
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "panekit/fatal.h"
+#include "panekit/draw/fatal.h"
 
 namespace panekit {
 namespace {

@@ -1,13 +1,13 @@
 // Windows: creation sizes, drawing of border, title and buttons, hit areas, event
 // handling (focus moves, close requests, resizes) and maximising.
-#include "panekit/window.h"
+#include "panekit/core/window.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "panekit/ctrlutil.h"
+#include "panekit/core/ctrlutil.h"
 #include "support/probe_control.h"
 #include "support/screen.h"
 

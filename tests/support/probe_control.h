@@ -13,8 +13,8 @@
 #include <memory>
 #include <vector>
 
-#include "panekit/base_control.h"
-#include "panekit/canvas.h"
+#include "panekit/core/base_control.h"
+#include "panekit/draw/canvas.h"
 
 namespace testsupport {
 

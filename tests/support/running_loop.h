@@ -15,7 +15,7 @@
 #include <functional>
 #include <thread>
 
-#include "panekit/panekit2_api.h"
+#include "panekit/core/panekit2_api.h"
 
 namespace testsupport {
 

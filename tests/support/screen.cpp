@@ -4,9 +4,9 @@
 #include <sstream>
 #include <thread>
 
-#include "panekit/canvas.h"
-#include "panekit/textutil.h"
-#include "panekit/theme.h"
+#include "panekit/draw/canvas.h"
+#include "panekit/draw/textutil.h"
+#include "panekit/draw/theme.h"
 
 namespace testsupport {
 

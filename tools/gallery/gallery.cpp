@@ -10,19 +10,19 @@
 #include <string>
 #include <thread>
 
-#include "panekit/button.h"
-#include "panekit/checkbox.h"
-#include "panekit/composer.h"
-#include "panekit/ctrlutil.h"
-#include "panekit/dialog.h"
-#include "panekit/edit.h"
-#include "panekit/fileselectdlg.h"
-#include "panekit/frame.h"
-#include "panekit/label.h"
-#include "panekit/listbox.h"
-#include "panekit/panekit2_api.h"
-#include "panekit/progressbar.h"
-#include "panekit/window.h"
+#include "panekit/controls/button.h"
+#include "panekit/controls/checkbox.h"
+#include "panekit/controls/edit.h"
+#include "panekit/controls/frame.h"
+#include "panekit/controls/label.h"
+#include "panekit/controls/listbox.h"
+#include "panekit/controls/progressbar.h"
+#include "panekit/core/composer.h"
+#include "panekit/core/ctrlutil.h"
+#include "panekit/core/panekit2_api.h"
+#include "panekit/core/window.h"
+#include "panekit/dialogs/dialog.h"
+#include "panekit/dialogs/fileselectdlg.h"
 
 namespace {
 

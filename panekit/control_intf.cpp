@@ -1,1 +1,0 @@
-#include "panekit/control_intf.h"

@@ -1,0 +1,1 @@
+#include "panekit/core/control_intf.h"
