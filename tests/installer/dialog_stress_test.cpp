@@ -75,7 +75,6 @@ class DialogStressTest : public ::testing::Test {
         InitProcessValues("1.5.2");
         ASSERT_TRUE(InitLibrary());
         installer = std::make_unique<Installer>();
-        p_Installer = installer.get();
         installer->CreateView();
         loop = std::make_unique<testsupport::RunningLoop>();
         // Redraws back to back: each hand-over returns once the loop has taken the event,
@@ -89,7 +88,6 @@ class DialogStressTest : public ::testing::Test {
         stopPump = true;
         if (pump.joinable()) pump.join();
         loop.reset();
-        p_Installer = nullptr;
         DeinitLibrary();
         bl_UiRedraw = false;
     }
@@ -141,8 +139,8 @@ TEST_F(DialogStressTest, RunDialogsWhileTheLoopRedraws) {
     auto run = std::async(std::launch::async, [&] {
         for (int round = 0; round < Rounds; ++round) {
             SCOPED_TRACE("round " + std::to_string(round));
-            ErrorMsgBox("disk full " + std::to_string(round));
-            WarningMsgBox("Cannot downgrade to previous versions.");
+            ErrorMsgBox(*installer, "disk full " + std::to_string(round));
+            WarningMsgBox(*installer, "Cannot downgrade to previous versions.");
 
             const QuestionCase& question = QuestionCases[round % QuestionCases.size()];
             auto user = std::async(std::launch::async, [&] {

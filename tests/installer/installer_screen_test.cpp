@@ -49,7 +49,6 @@ class InstallerScreenTest : public ::testing::Test {
         InitProcessValues("1.5.2");
         ASSERT_TRUE(InitLibrary());
         installer = std::make_unique<Installer>();
-        p_Installer = installer.get();
         installer->CreateView();
         // The proposed destination depends on this machine; the pictures show the one of a
         // machine with /usr/local and no earlier installation.
@@ -60,7 +59,6 @@ class InstallerScreenTest : public ::testing::Test {
         for (const auto& window : WindowManager().getWindowList()) {
             if (window != installer->p_View) WindowManager().DestroyWindow(window);
         }
-        p_Installer = nullptr;
         DeinitLibrary();
     }
 
@@ -345,7 +343,7 @@ const std::string LongError =
 // dialog covers columns 28..67; one line puts the thumb at the end of the track:
 // position 7 - 3 = 4, row 10 + 4 + 1 = 15. OK, the only button, has the focus.
 TEST_F(InstallerScreenTest, ErrorBox) {
-    ErrorMsgBox(LongError);
+    ErrorMsgBox(*installer, LongError);
     RefreshScreen();
     EXPECT_EQ(installer->p_LogBox->ItemCount(), 1);
     EXPECT_ROWS(
@@ -413,7 +411,7 @@ TEST_F(InstallerScreenTest, ErrorBox) {
 // wraps to row 7; the title " Warning " is yellow with white text from column 34; the log
 // line is "[WARNING]" and the text.
 TEST_F(InstallerScreenTest, WarningBox) {
-    WarningMsgBox("Cannot downgrade to previous versions.");
+    WarningMsgBox(*installer, "Cannot downgrade to previous versions.");
     RefreshScreen();
     EXPECT_ROWS(
         screen.Rows(),
