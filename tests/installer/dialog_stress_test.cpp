@@ -25,8 +25,8 @@
 #include "panekit/mainloop.h"
 #include "panekit/panekit2_api.h"
 #include "panekit/window.h"
+#include "support/installer_window.h"
 #include "support/running_loop.h"
-#include "support/screen.h"
 
 namespace {
 
@@ -69,13 +69,11 @@ const std::vector<QuestionCase> QuestionCases = {
     {2, {KeyEnter}, NO},
 };
 
-class DialogStressTest : public ::testing::Test {
+class DialogStressTest : public testsupport::InstallerWindowTest {
   protected:
     void SetUp() override {
-        InitProcessValues("1.5.2");
-        ASSERT_TRUE(InitLibrary());
-        installer = std::make_unique<Installer>();
-        installer->CreateView();
+        InstallerWindowTest::SetUp();
+        if (HasFatalFailure()) return;
         loop = std::make_unique<testsupport::RunningLoop>();
         // Redraws back to back: each hand-over returns once the loop has taken the event,
         // and the loop redraws for the event and again before its next wait.
@@ -88,8 +86,7 @@ class DialogStressTest : public ::testing::Test {
         stopPump = true;
         if (pump.joinable()) pump.join();
         loop.reset();
-        DeinitLibrary();
-        bl_UiRedraw = false;
+        InstallerWindowTest::TearDown();
     }
 
     // Plays the user: waits until `window` is the top window, types the keys and waits
@@ -121,8 +118,6 @@ class DialogStressTest : public ::testing::Test {
         };
     }
 
-    testsupport::TestScreen screen{80, 24};
-    std::unique_ptr<Installer> installer;
     std::unique_ptr<testsupport::RunningLoop> loop;
     std::atomic<bool> stopPump{false};
     std::thread pump;

@@ -34,6 +34,7 @@
 #include "panekit/listbox.h"
 #include "panekit/panekit2_api.h"
 #include "panekit/window.h"
+#include "support/installer_window.h"
 #include "support/running_loop.h"
 #include "support/screen.h"
 
@@ -43,23 +44,14 @@ using namespace panekit;
 
 constexpr auto Deadline = std::chrono::seconds(10);
 
-class InstallerScreenTest : public ::testing::Test {
+class InstallerScreenTest : public testsupport::InstallerWindowTest {
   protected:
     void SetUp() override {
-        InitProcessValues("1.5.2");
-        ASSERT_TRUE(InitLibrary());
-        installer = std::make_unique<Installer>();
-        installer->CreateView();
+        InstallerWindowTest::SetUp();
+        if (HasFatalFailure()) return;
         // The proposed destination depends on this machine; the pictures show the one of a
         // machine with /usr/local and no earlier installation.
         installer->p_EditDest->SetTitle("/usr/local/Orvantis");
-    }
-    void TearDown() override {
-        // Dialogs still open let go of themselves only when their window goes.
-        for (const auto& window : WindowManager().getWindowList()) {
-            if (window != installer->p_View) WindowManager().DestroyWindow(window);
-        }
-        DeinitLibrary();
     }
 
     // The title of the control that has the focus in a window.
@@ -67,9 +59,6 @@ class InstallerScreenTest : public ::testing::Test {
         auto control = ActiveControl(window);
         return control ? control->Title() : "(none)";
     }
-
-    testsupport::TestScreen screen{80, 24};
-    std::unique_ptr<Installer> installer;
 };
 
 const std::string QuitQuestion =
