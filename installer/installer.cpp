@@ -9,6 +9,7 @@
 #include "installer/globals.h"
 #include "installer/message_boxes.h"
 #include "installer/path_util.h"
+#include "installer/run.h"
 #include "installer/service.h"
 #include "panekit/controls/button.h"
 #include "panekit/controls/edit.h"
@@ -119,13 +120,30 @@ void Installer::PutWarningLog(const std::string& str_Msg) { PutLog("[WARNING]" +
 
 void Installer::SetProgress(int value) { p_ProgressBar->SetValue(value, &bl_UiRedraw); }
 
-void Installer::ErrorMsgBox(const std::string& str_Msg) { ::ErrorMsgBox(str_Msg); }
+void Installer::ErrorMsgBox(const std::string& str_Msg) { ::ErrorMsgBox(*this, str_Msg); }
 
-void Installer::WarningMsgBox(const std::string& str_Msg) { ::WarningMsgBox(str_Msg); }
+void Installer::WarningMsgBox(const std::string& str_Msg) { ::WarningMsgBox(*this, str_Msg); }
 
 int Installer::ConfirmationMsgBox2(const std::string& str_Msg, int i_DefaultBtn) {
     return ::ConfirmationMsgBox2(str_Msg, i_DefaultBtn);
 }
+
+void Installer::SetRunControlsEnabled(bool bl_OK, bool bl_Cancel, bool bl_Dest, bool bl_Edit) {
+    p_BtnOK->SetEnabled(bl_OK);
+    p_BtnCancel->SetEnabled(bl_Cancel);
+    p_BtnDest->SetEnabled(bl_Dest);
+    p_EditDest->SetEnabled(bl_Edit);
+    bl_UiRedraw = true;
+}
+
+bool Installer::ShowCompleteDialog(bool bl_RunManagement) {
+    CompleteDialog p_CompleteDlg;
+    p_CompleteDlg.bl_RunManagement = bl_RunManagement;
+    p_CompleteDlg.CreateView();
+    return p_CompleteDlg.GetRunMan();
+}
+
+void Installer::Quit() { Stop(); }
 
 void Installer::OnDestinationFolder(const Event& /*ev*/) {
     auto dlg = CreateFileSelectDialog(Title("Destination Folder", ""), "*", ParentFolder(DstPath()),
@@ -146,14 +164,15 @@ void Installer::OnDestinationFolder(const Event& /*ev*/) {
 void Installer::OnOK(const Event& /*ev*/) {
     // One run at a time, also before the run has disabled this button (while the old
     // product is being stopped).
-    if (bl_RunActive.exchange(true)) return;
-    const std::string str_Path = p_EditDest->Title();
-    SetDstPath(str_Path);
-    PutLog("Destination Folder-> " + str_Path);
-    std::thread([this] {
-        Run();
-        bl_RunActive = false;
-    }).detach();
+    runs.Launch(
+        *this,
+        [this] {
+            const std::string str_Path = p_EditDest->Title();
+            SetDstPath(str_Path);
+            PutLog("Destination Folder-> " + str_Path);
+            return str_Path;
+        },
+        InstallerRunContext());
 }
 
 void Installer::OnCancel(const Event& /*ev*/) {

@@ -2,12 +2,12 @@
 // the log and the OK and Cancel buttons, and the installation run behind OK.
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "installer/installer_ui.h"
+#include "installer/run.h"
 #include "panekit/consts.h"
 
 namespace panekit {
@@ -19,15 +19,15 @@ class Button;
 class ConfirmationDialog;
 }  // namespace panekit
 
-class Installer : public InstallerUi {
+// The window implements the run's view of it: every change it makes from the run's task
+// goes through the toolkit's locked operations (control locks, AddWindow's builder).
+class Installer : public RunView {
   public:
     std::shared_ptr<panekit::Window> p_View;
     std::shared_ptr<panekit::ListBox> p_LogBox;
     std::shared_ptr<panekit::ProgressBar> p_ProgressBar;
     // Written on the main loop's task; a run works on the copy it takes when it starts.
     std::string str_DstPath;
-    // Kind of the current run; written and read by the run's task only.
-    bool bl_NewInstall = false;
     std::shared_ptr<panekit::EditField> p_EditDest;
     std::shared_ptr<panekit::Button> p_BtnDest;
     std::shared_ptr<panekit::Button> p_BtnOK;
@@ -47,35 +47,25 @@ class Installer : public InstallerUi {
     void ErrorMsgBox(const std::string& str_Msg) override;
     void WarningMsgBox(const std::string& str_Msg) override;
     int ConfirmationMsgBox2(const std::string& str_Msg, int i_DefaultBtn) override;
+    void SetRunControlsEnabled(bool bl_OK, bool bl_Cancel, bool bl_Dest, bool bl_Edit) override;
+    bool ShowCompleteDialog(bool bl_RunManagement) override;
+    void Quit() override;
 
     // Button handlers (main loop's task); they ignore the click event's contents.
     void OnDestinationFolder(const panekit::Event& ev);
     void OnOK(const panekit::Event& ev);
     void OnCancel(const panekit::Event& ev);
 
-    // One installation run (run.cpp), on a task of its own, and its recoveries.
-    void Run();
-    void Recover();
-    void RecoverSetupService();
-    void RecoverUpgrade();
-
     // True from an accepted OK until that run has ended.
-    bool RunUnderWay() const { return bl_RunActive.load(); }
+    bool RunUnderWay() const { return runs.UnderWay(); }
     // The destination a run should use (a copy, taken under the lock).
     std::string DstPath() const;
     void SetDstPath(const std::string& str_Path);
 
   private:
-    void SetRunControlsEnabled(bool enabled);
-    void DisableRunControls();
-    void RemoveTemporaryFiles();
-
     mutable std::mutex dstMutex;
-    std::atomic<bool> bl_RunActive{false};
-    // The destination of the current run, and whether it existed before the run began
-    // (Recover removes only a folder the run created itself). Run's task only.
-    std::string str_RunDst;
-    bool bl_DstExisted = false;
+    // The installation run behind OK, one at a time.
+    RunLauncher runs;
 };
 
 // The one Installer; set by start-up and never replaced.

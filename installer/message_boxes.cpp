@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "installer/globals.h"
-#include "installer/installer.h"
 #include "panekit/controls/button.h"
 #include "panekit/controls/checkbox.h"
 #include "panekit/controls/frame.h"
@@ -18,13 +17,13 @@
 
 using namespace panekit;
 
-void ErrorMsgBox(const std::string& str_Msg) {
-    p_Installer->PutErrorLog(str_Msg);
+void ErrorMsgBox(InstallerLog& log, const std::string& str_Msg) {
+    log.PutErrorLog(str_Msg);
     CreateConfirmationDialog(Title("Error", "<b:red><c:white>"), str_Msg, {"OK"}, 0, &bl_UiRedraw);
 }
 
-void WarningMsgBox(const std::string& str_Msg) {
-    p_Installer->PutWarningLog(str_Msg);
+void WarningMsgBox(InstallerLog& log, const std::string& str_Msg) {
+    log.PutWarningLog(str_Msg);
     CreateConfirmationDialog(Title("Warning", "<b:yellow><c:white>"), str_Msg, {"OK"}, 0,
                              &bl_UiRedraw);
 }

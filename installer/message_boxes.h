@@ -7,15 +7,18 @@
 #include <memory>
 #include <string>
 
+#include "installer/installer_ui.h"
+
 namespace panekit {
 class Window;
 class CheckBox;
 }  // namespace panekit
 
-// Logs "[ERROR]<msg>" and shows a red-titled box with one OK button; returns at once.
-void ErrorMsgBox(const std::string& str_Msg);
-// Logs "[WARNING]<msg>" and shows a yellow-titled box with one OK button; returns at once.
-void WarningMsgBox(const std::string& str_Msg);
+// Logs "[ERROR]<msg>" to log and shows a red-titled box with one OK button; returns at once.
+void ErrorMsgBox(InstallerLog& log, const std::string& str_Msg);
+// Logs "[WARNING]<msg>" to log and shows a yellow-titled box with one OK button; returns at
+// once.
+void WarningMsgBox(InstallerLog& log, const std::string& str_Msg);
 // Asks Yes/No (default button i_DefaultBtn) and waits: YES, NO, or -1 when the dialog was
 // closed without a button.
 int ConfirmationMsgBox2(const std::string& str_Msg, int i_DefaultBtn);

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 extern char** environ;
 
@@ -105,10 +106,15 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     return result;
 }
 
-ProcessRunner& CurrentProcessRunner() {
+static ProcessRunner& CurrentProcessRunner() {
     static ProcessRunner runner = RunProcess;
     return runner;
 }
+
+ScopedProcessRunner::ScopedProcessRunner(ProcessRunner runner)
+    : saved_(std::exchange(CurrentProcessRunner(), std::move(runner))) {}
+
+ScopedProcessRunner::~ScopedProcessRunner() { CurrentProcessRunner() = std::move(saved_); }
 
 ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const ProcessOptions& options) {

@@ -30,10 +30,21 @@ using ProcessRunner = std::function<ProcessResult(
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                          const ProcessOptions& options = {});
 
-// The runner the installer uses; tests swap in a recorder to check command lines.
-ProcessRunner& CurrentProcessRunner();
+// Puts another runner in place of RunProcess for its lifetime (tests record command lines
+// with it) and puts the one before back when it goes. Overrides nest: the last one made is
+// the first one to go.
+class ScopedProcessRunner {
+  public:
+    explicit ScopedProcessRunner(ProcessRunner runner);
+    ~ScopedProcessRunner();
+    ScopedProcessRunner(const ScopedProcessRunner&) = delete;
+    ScopedProcessRunner& operator=(const ScopedProcessRunner&) = delete;
 
-// Calls CurrentProcessRunner().
+  private:
+    ProcessRunner saved_;
+};
+
+// Runs the program through the runner in place (RunProcess unless overridden).
 ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const ProcessOptions& options = {});
 

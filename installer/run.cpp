@@ -1,7 +1,8 @@
 #include "installer/run.h"
 
 #include <cmath>
-#include <cstdio>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "installer/companion_tools.h"
@@ -9,13 +10,9 @@
 #include "installer/folder_move.h"
 #include "installer/globals.h"
 #include "installer/leftover_check.h"
-#include "installer/message_boxes.h"
 #include "installer/package.h"
 #include "installer/path_util.h"
 #include "installer/service.h"
-#include "panekit/controls/button.h"
-#include "panekit/controls/edit.h"
-#include "panekit/core/panekit2_api.h"
 
 int MoveProgressValue(int64_t i, int64_t i_Len) {
     const float f_Part = static_cast<float>(i) / static_cast<float>(i_Len) * 30.0f;
@@ -35,139 +32,156 @@ static std::string CheckRunFolders(const std::string& dst) {
     return CheckDestination(dst);
 }
 
-void Installer::DisableRunControls() {
-    p_BtnOK->SetEnabled(false);
-    p_BtnCancel->SetEnabled(false);
-    p_BtnDest->SetEnabled(false);
-    p_EditDest->SetEnabled(false);
-    bl_UiRedraw = true;
+RunContext InstallerRunContext() {
+    RunContext context;
+    context.fun_SetupService = SetupInitd;
+    return context;
 }
 
-void Installer::SetRunControlsEnabled(bool enabled) {
-    p_BtnOK->SetEnabled(enabled);
-    p_BtnCancel->SetEnabled(enabled);
-    p_BtnDest->SetEnabled(enabled);
-    p_EditDest->SetEnabled(enabled);
-    bl_UiRedraw = true;
+InstallationRun::InstallationRun(RunView& view, std::string dst, RunContext ctx)
+    : ui(view), str_DstPath(std::move(dst)), context(std::move(ctx)) {}
+
+void InstallationRun::MoveProgress(int64_t i, int64_t i_Len, const std::string& str_FileName) {
+    ui.PutLog(MoveLogLine(str_FileName, str_DstPath));
+    ui.SetProgress(MoveProgressValue(i, i_Len));
 }
 
-void Installer::RemoveTemporaryFiles() {
-    RemoveFolder(TEMP_FOLDER);
-    RemoveFile(TEMP_ZIP_FILE);
-}
-
-void Installer::Run() {
-    const std::string dst = DstPath();
-    str_RunDst = dst;
-    const MoveProgressFunc progress = [this, dst](int64_t i, int64_t i_Len,
-                                                  const std::string& str_FileName) {
-        PutLog(MoveLogLine(str_FileName, dst));
-        SetProgress(MoveProgressValue(i, i_Len));
-    };
-
+void InstallationRun::Run() {
+    const std::string& dst = str_DstPath;
     // Refused before anything runs or changes, so the window simply stays ready.
     if (std::string err = CheckRunFolders(dst); !err.empty()) {
-        ErrorMsgBox(err);
+        ui.ErrorMsgBox(err);
         return;
     }
 
     StopOrvantis(dst);
-    DisableRunControls();
+    ui.SetRunControlsEnabled(false, false, false, false);
 
     if (IsDirectoryExist(JoinPath(dst, "sqlite/Orvantis.db"))) {
         bl_NewInstall = false;
     } else {
         // Recover removes the destination only when this run created it.
         bl_DstExisted = IsDirectoryExist(dst);
-        PutLog("Create folder: " + dst);
+        ui.PutLog("Create folder: " + dst);
         if (std::string err = CreateFolder(dst); !err.empty()) {
-            ErrorMsgBox(err);
+            ui.ErrorMsgBox(err);
             return;
         }
         bl_NewInstall = true;
     }
-    const auto failed = [this] {
-        if (bl_NewInstall) {
-            Recover();
-        } else {
-            RecoverUpgrade();
-        }
-    };
 
-    SetProgress(1);
-    PutLog("Extract: ZIP file");
-    if (std::string err = GetSourceFile(*this); !err.empty()) {
-        ErrorMsgBox(err);
-        failed();
+    ui.SetProgress(1);
+    ui.PutLog("Extract: ZIP file");
+    const std::string err = context.str_PackagePath.empty()
+                                ? GetSourceFile(ui)
+                                : GetSourceFile(ui, context.str_PackagePath);
+    if (!err.empty()) {
+        ui.ErrorMsgBox(err);
+        Failed();
         return;
     }
-    if (std::string err = Unzip(*this); !err.empty()) {
-        ErrorMsgBox(err);
-        failed();
+    if (std::string err = Unzip(ui); !err.empty()) {
+        ui.ErrorMsgBox(err);
+        Failed();
         return;
     }
 
-    auto p_CompleteDlg = std::make_unique<CompleteDialog>();
     if (bl_NewInstall) {
-        if (std::string err = MoveFolder(TEMP_FOLDER, dst, progress, {}); !err.empty()) {
-            ErrorMsgBox(err);
-            Recover();
-            return;
-        }
-        SetProgress(95);
-        GrafanaDB(*this, dst);
-        EventJournal(*this, dst, "-iv");
-        if (ConfirmationMsgBox2("Run as Linux service to start ?", 1) == YES) {
-            if (std::string err = SetupInitd(*this, dst); !err.empty()) {
-                ErrorMsgBox(err);
-                RecoverSetupService();
-                return;
-            }
-        }
-        SetProgress(100);
-        p_CompleteDlg->bl_RunManagement = true;
-        p_CompleteDlg->CreateView();
-        if (p_CompleteDlg->GetRunMan()) RunOrvantisSetup(*this, dst);
+        FreshInstall();
     } else {
-        if (IsDowngrade(*this, dst)) {
-            WarningMsgBox("Cannot downgrade to previous versions.");
-            RecoverUpgrade();
-            return;
-        }
-        std::vector<std::string> sli_ExceptDir;
-        for (const auto& str_Sub : UPDRADE_EXCEPT_DIR)
-            sli_ExceptDir.push_back(JoinPath(dst, str_Sub));
-        if (std::string err = MoveFolder(TEMP_FOLDER, dst, progress, sli_ExceptDir); !err.empty()) {
-            ErrorMsgBox(err);
-            RecoverUpgrade();
-            return;
-        }
-        SetProgress(95);
-        GrafanaDB(*this, dst);
-        UpgradeDB(*this, dst);
-        EventJournal(*this, dst, "-nv");
-        SetProgress(100);
-        p_CompleteDlg->bl_RunManagement = false;
-        p_CompleteDlg->CreateView();
-        p_CompleteDlg->GetRunMan();
+        Upgrade();
     }
-    panekit::Stop();
 }
 
-void Installer::Recover() {
-    SetRunControlsEnabled(true);
-    if (!bl_DstExisted) RemoveFolder(str_RunDst);
+void InstallationRun::Failed() {
+    if (bl_NewInstall) {
+        Recover();
+    } else {
+        RecoverUpgrade();
+    }
+}
+
+void InstallationRun::FreshInstall() {
+    const std::string& dst = str_DstPath;
+    const MoveProgressFunc progress = [this](int64_t i, int64_t i_Len,
+                                             const std::string& str_FileName) {
+        MoveProgress(i, i_Len, str_FileName);
+    };
+    if (std::string err = MoveFolder(TEMP_FOLDER, dst, progress, {}); !err.empty()) {
+        ui.ErrorMsgBox(err);
+        Recover();
+        return;
+    }
+    ui.SetProgress(95);
+    GrafanaDB(ui, dst);
+    EventJournal(ui, dst, "-iv");
+    if (ui.ConfirmationMsgBox2("Run as Linux service to start ?", 1) == YES) {
+        if (std::string err = context.fun_SetupService(ui, dst); !err.empty()) {
+            ui.ErrorMsgBox(err);
+            RecoverSetupService();
+            return;
+        }
+    }
+    ui.SetProgress(100);
+    if (ui.ShowCompleteDialog(true)) RunOrvantisSetup(ui, dst);
+    ui.Quit();
+}
+
+void InstallationRun::Upgrade() {
+    const std::string& dst = str_DstPath;
+    const MoveProgressFunc progress = [this](int64_t i, int64_t i_Len,
+                                             const std::string& str_FileName) {
+        MoveProgress(i, i_Len, str_FileName);
+    };
+    if (IsDowngrade(ui, dst)) {
+        ui.WarningMsgBox("Cannot downgrade to previous versions.");
+        RecoverUpgrade();
+        return;
+    }
+    std::vector<std::string> sli_ExceptDir;
+    for (const auto& str_Sub : UPDRADE_EXCEPT_DIR) sli_ExceptDir.push_back(JoinPath(dst, str_Sub));
+    if (std::string err = MoveFolder(TEMP_FOLDER, dst, progress, sli_ExceptDir); !err.empty()) {
+        ui.ErrorMsgBox(err);
+        RecoverUpgrade();
+        return;
+    }
+    ui.SetProgress(95);
+    GrafanaDB(ui, dst);
+    UpgradeDB(ui, dst);
+    EventJournal(ui, dst, "-nv");
+    ui.SetProgress(100);
+    ui.ShowCompleteDialog(false);
+    ui.Quit();
+}
+
+static void RemoveTemporaryFiles() {
+    RemoveFolder(TEMP_FOLDER);
+    RemoveFile(TEMP_ZIP_FILE);
+}
+
+void InstallationRun::Recover() {
+    ui.SetRunControlsEnabled(true, true, true, true);
+    if (!bl_DstExisted) RemoveFolder(str_DstPath);
     RemoveTemporaryFiles();
 }
 
-void Installer::RecoverSetupService() {
-    p_BtnOK->SetEnabled(false);
-    p_BtnCancel->SetEnabled(true);
-    bl_UiRedraw = true;
+void InstallationRun::RecoverSetupService() {
+    ui.SetRunControlsEnabled(false, true, false, false);
     RemoveTemporaryFiles();
 }
 
-void Installer::RecoverUpgrade() {
-    SetRunControlsEnabled(true);
+void InstallationRun::RecoverUpgrade() {
+    ui.SetRunControlsEnabled(true, true, true, true);
     RemoveTemporaryFiles();
+}
+
+bool RunLauncher::Launch(RunView& view, const std::function<std::string()>& fun_Prepare,
+                         RunContext context) {
+    if (bl_RunActive.exchange(true)) return false;
+    std::string dst = fun_Prepare();
+    std::thread([this, &view, dst = std::move(dst), context = std::move(context)]() mutable {
+        InstallationRun(view, std::move(dst), std::move(context)).Run();
+        bl_RunActive = false;
+    }).detach();
+    return true;
 }

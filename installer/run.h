@@ -1,11 +1,14 @@
-// The installation run (Installer::Run and its recoveries, in run.cpp) and the arithmetic
-// of its move progress.
+// The installation run: everything after the user pressed OK, on a task of its own, with
+// its three recoveries, and the arithmetic of its move progress. It reaches the window only
+// through RunView.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
-#include "installer/installer.h"
+#include "installer/installer_ui.h"
 
 // The progress bar's value after top-level entry i of i_Len was moved: 65 plus 30 times
 // the fraction, in single precision and truncated toward zero.
@@ -13,3 +16,63 @@ int MoveProgressValue(int64_t i, int64_t i_Len);
 
 // The line logged for a moved entry: "<name> Copy to <destination>".
 std::string MoveLogLine(const std::string& str_FileName, const std::string& str_DstPath);
+
+// What a run works with besides the window and the destination.
+struct RunContext {
+    // The installer package; empty: the installer's own file.
+    std::string str_PackagePath;
+    // The service registration after a fresh install (SetupInitd, which writes the host's
+    // /etc). Error text, empty on success.
+    std::function<std::string(InstallerUi& ui, const std::string& str_DstPath)> fun_SetupService;
+};
+
+// The real context: the installer's own file and SetupInitd.
+RunContext InstallerRunContext();
+
+// One installation run into str_DstPath (the destination as the OK handler took it).
+class InstallationRun {
+  public:
+    InstallationRun(RunView& view, std::string str_DstPath, RunContext context);
+
+    // The run, in the working folder; returns when it ended, after asking the view to quit
+    // or after a failure and its recovery.
+    void Run();
+    // A fresh install failed: controls enabled; the destination removed when the run
+    // created it; the temporary files removed.
+    void Recover();
+    // The product is installed but its service registration failed: only Cancel enabled;
+    // the temporary files removed.
+    void RecoverSetupService();
+    // An upgrade was refused or failed: controls enabled; the temporary files removed.
+    void RecoverUpgrade();
+
+  private:
+    void Failed();
+    void FreshInstall();
+    void Upgrade();
+    void MoveProgress(int64_t i, int64_t i_Len, const std::string& str_FileName);
+
+    RunView& ui;
+    const std::string str_DstPath;
+    const RunContext context;
+    // Kind of this run: decided at its start.
+    bool bl_NewInstall = false;
+    // Whether something existed at the destination before the run created it.
+    bool bl_DstExisted = false;
+};
+
+// One run at a time, each on a task of its own.
+class RunLauncher {
+  public:
+    // Unless a run is under way: calls fun_Prepare on the calling task (it returns the
+    // destination), then starts InstallationRun on a new task and returns true. While a
+    // run is under way (also before it has disabled the OK button) it does nothing and
+    // returns false. The view must outlive the run.
+    bool Launch(RunView& view, const std::function<std::string()>& fun_Prepare,
+                RunContext context);
+    // True from an accepted Launch until that run has ended.
+    bool UnderWay() const { return bl_RunActive.load(); }
+
+  private:
+    std::atomic<bool> bl_RunActive{false};
+};

@@ -75,30 +75,10 @@ make_package() {
     "$pack_bin" "$installer_bin" "$1" "$2" >/dev/null
 }
 
-# start_installer NAME WORKDIR PACKAGE: runs PACKAGE from WORKDIR in a fresh 80 x 24 pane,
-# between two `stty -a`; the exit status lands in $work/NAME.rc.
-start_installer() {
-    case_name=$1
-    local dir=$2 package=$3
-    pane=$case_name
-    state=$work/$case_name
-    mkdir -p "$state"
-    {
-        echo "cd '$dir'"
-        echo "stty -a >'$state/stty.before'"
-        printf '%q\n' "$package"
-        echo "echo \$? >'$state/rc.tmp'; mv '$state/rc.tmp' '$state/rc'"
-        echo "stty -a >'$state/stty.tmp'; mv '$state/stty.tmp' '$state/stty.after'"
-        echo "echo 'INSTALLER-ENDED'"
-        echo 'exec sleep 3600'
-    } >"$state/drive.sh"
-    tm new-session -d -s "$pane" -x 80 -y 24 "bash --norc --noprofile '$state/drive.sh'"
-    wait_screen "Destination Folder"
-}
-
-# launch_installer NAME WORKDIR PACKAGE [ENV_ARG...]: as start_installer, with PACKAGE
-# started through `env ENV_ARG...` (VAR=VALUE, -u VAR), and without waiting for the window
-# (the installer may refuse to start).
+# launch_installer NAME WORKDIR PACKAGE [ENV_ARG...]: runs PACKAGE from WORKDIR in a fresh
+# 80 x 24 pane, between two `stty -a`, through `env ENV_ARG...` (VAR=VALUE, -u VAR) when
+# any are given; the exit status lands in $work/NAME/rc. Does not wait for the window (the
+# installer may refuse to start).
 launch_installer() {
     case_name=$1
     local dir=$2 package=$3
@@ -109,14 +89,25 @@ launch_installer() {
     {
         echo "cd '$dir'"
         echo "stty -a >'$state/stty.before'"
-        printf '%q ' env "$@" "$package"
-        echo
+        if (($# > 0)); then
+            printf '%q ' env "$@" "$package"
+            echo
+        else
+            printf '%q\n' "$package"
+        fi
         echo "echo \$? >'$state/rc.tmp'; mv '$state/rc.tmp' '$state/rc'"
-        echo "stty -a >'$state/stty.after'"
+        echo "stty -a >'$state/stty.tmp'; mv '$state/stty.tmp' '$state/stty.after'"
         echo "echo 'INSTALLER-ENDED'"
         echo 'exec sleep 3600'
     } >"$state/drive.sh"
     tm new-session -d -s "$pane" -x 80 -y 24 "bash --norc --noprofile '$state/drive.sh'"
+}
+
+# start_installer NAME WORKDIR PACKAGE [ENV_ARG...]: launch_installer, then waits for the
+# installer's window.
+start_installer() {
+    launch_installer "$@"
+    wait_screen "Destination Folder"
 }
 
 # shows_line TEXT: TEXT is a whole line of the pane, long lines joined again.

@@ -34,9 +34,8 @@ quit_question_shown() { shows "Are you sure you want to quit"; }
 # cursor keys' application mode (rxvt-unicode's set leaves them in normal mode); 0000 for
 # the VT100 family's set, which has none of them.
 while read -r term modes lang; do
-    launch_installer "term-$term${lang:+-$lang}" /usr/local/setup $package \
-        -u TERMINFO TERM="$term" LANG="${lang:-C.UTF-8}" LC_ALL="${lang:-C.UTF-8}"
-    wait_screen "Destination Folder" || continue
+    start_installer "term-$term${lang:+-$lang}" /usr/local/setup $package \
+        -u TERMINFO TERM="$term" LANG="${lang:-C.UTF-8}" LC_ALL="${lang:-C.UTF-8}" || continue
     wait_for "OK and Cancel to be drawn" main_buttons_up || continue
     [[ $(pane_modes) == "$modes" ]] ||
         fail "pane modes $(pane_modes) (alternate, mouse, SGR mouse, cursor keys), expected $modes"
@@ -81,8 +80,7 @@ refusal term-dumb 'TERM is "dumb", which cannot show a window' TERM=dumb
 
 # A fresh install under a type that needed a fallback: the management setup, a child of
 # the installer, inherits TERM exactly as the installer was given it.
-launch_installer setup-env /usr/local/setup $package -u TERMINFO TERM=putty
-wait_screen "Destination Folder"
+start_installer setup-env /usr/local/setup $package -u TERMINFO TERM=putty
 press_ok
 wait_screen "Run as Linux service to start ?"
 keys Enter

@@ -25,8 +25,8 @@
 #include "panekit/core/mainloop.h"
 #include "panekit/core/panekit2_api.h"
 #include "panekit/core/window.h"
+#include "support/installer_window.h"
 #include "support/running_loop.h"
-#include "support/screen.h"
 
 namespace {
 
@@ -69,14 +69,11 @@ const std::vector<QuestionCase> QuestionCases = {
     {2, {KeyEnter}, NO},
 };
 
-class DialogStressTest : public ::testing::Test {
+class DialogStressTest : public testsupport::InstallerWindowTest {
   protected:
     void SetUp() override {
-        InitProcessValues("1.5.2");
-        ASSERT_TRUE(InitLibrary());
-        installer = std::make_unique<Installer>();
-        p_Installer = installer.get();
-        installer->CreateView();
+        InstallerWindowTest::SetUp();
+        if (HasFatalFailure()) return;
         loop = std::make_unique<testsupport::RunningLoop>();
         // Redraws back to back: each hand-over returns once the loop has taken the event,
         // and the loop redraws for the event and again before its next wait.
@@ -89,9 +86,7 @@ class DialogStressTest : public ::testing::Test {
         stopPump = true;
         if (pump.joinable()) pump.join();
         loop.reset();
-        p_Installer = nullptr;
-        DeinitLibrary();
-        bl_UiRedraw = false;
+        InstallerWindowTest::TearDown();
     }
 
     // Plays the user: waits until `window` is the top window, types the keys and waits
@@ -123,8 +118,6 @@ class DialogStressTest : public ::testing::Test {
         };
     }
 
-    testsupport::TestScreen screen{80, 24};
-    std::unique_ptr<Installer> installer;
     std::unique_ptr<testsupport::RunningLoop> loop;
     std::atomic<bool> stopPump{false};
     std::thread pump;
@@ -141,8 +134,8 @@ TEST_F(DialogStressTest, RunDialogsWhileTheLoopRedraws) {
     auto run = std::async(std::launch::async, [&] {
         for (int round = 0; round < Rounds; ++round) {
             SCOPED_TRACE("round " + std::to_string(round));
-            ErrorMsgBox("disk full " + std::to_string(round));
-            WarningMsgBox("Cannot downgrade to previous versions.");
+            ErrorMsgBox(*installer, "disk full " + std::to_string(round));
+            WarningMsgBox(*installer, "Cannot downgrade to previous versions.");
 
             const QuestionCase& question = QuestionCases[round % QuestionCases.size()];
             auto user = std::async(std::launch::async, [&] {

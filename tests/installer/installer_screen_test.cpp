@@ -34,6 +34,7 @@
 #include "panekit/core/panekit2_api.h"
 #include "panekit/core/window.h"
 #include "panekit/dialogs/dialog.h"
+#include "support/installer_window.h"
 #include "support/running_loop.h"
 #include "support/screen.h"
 
@@ -43,25 +44,14 @@ using namespace panekit;
 
 constexpr auto Deadline = std::chrono::seconds(10);
 
-class InstallerScreenTest : public ::testing::Test {
+class InstallerScreenTest : public testsupport::InstallerWindowTest {
   protected:
     void SetUp() override {
-        InitProcessValues("1.5.2");
-        ASSERT_TRUE(InitLibrary());
-        installer = std::make_unique<Installer>();
-        p_Installer = installer.get();
-        installer->CreateView();
+        InstallerWindowTest::SetUp();
+        if (HasFatalFailure()) return;
         // The proposed destination depends on this machine; the pictures show the one of a
         // machine with /usr/local and no earlier installation.
         installer->p_EditDest->SetTitle("/usr/local/Orvantis");
-    }
-    void TearDown() override {
-        // Dialogs still open let go of themselves only when their window goes.
-        for (const auto& window : WindowManager().getWindowList()) {
-            if (window != installer->p_View) WindowManager().DestroyWindow(window);
-        }
-        p_Installer = nullptr;
-        DeinitLibrary();
     }
 
     // The title of the control that has the focus in a window.
@@ -69,9 +59,6 @@ class InstallerScreenTest : public ::testing::Test {
         auto control = ActiveControl(window);
         return control ? control->Title() : "(none)";
     }
-
-    testsupport::TestScreen screen{80, 24};
-    std::unique_ptr<Installer> installer;
 };
 
 const std::string QuitQuestion =
@@ -345,7 +332,7 @@ const std::string LongError =
 // dialog covers columns 28..67; one line puts the thumb at the end of the track:
 // position 7 - 3 = 4, row 10 + 4 + 1 = 15. OK, the only button, has the focus.
 TEST_F(InstallerScreenTest, ErrorBox) {
-    ErrorMsgBox(LongError);
+    ErrorMsgBox(*installer, LongError);
     RefreshScreen();
     EXPECT_EQ(installer->p_LogBox->ItemCount(), 1);
     EXPECT_ROWS(
@@ -413,7 +400,7 @@ TEST_F(InstallerScreenTest, ErrorBox) {
 // wraps to row 7; the title " Warning " is yellow with white text from column 34; the log
 // line is "[WARNING]" and the text.
 TEST_F(InstallerScreenTest, WarningBox) {
-    WarningMsgBox("Cannot downgrade to previous versions.");
+    WarningMsgBox(*installer, "Cannot downgrade to previous versions.");
     RefreshScreen();
     EXPECT_ROWS(
         screen.Rows(),

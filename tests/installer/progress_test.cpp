@@ -6,6 +6,7 @@
 // - the move: trunc(i / i_Len * 30) + 65 after top-level entry i of i_Len, then 95 (set
 //   by the run).
 // The values come from the real GetSourceFile, Unzip and MoveFolder, through a recorder.
+// run_test.cpp checks them in their place in whole runs, with the run's own 1, 95 and 100.
 #include <fcntl.h>
 #include <unistd.h>
 

@@ -46,7 +46,6 @@ class ResponsivenessTest : public ::testing::Test {
         bl_UiRedraw = false;
         ASSERT_TRUE(panekit::InitLibrary());
         installer = std::make_unique<Installer>();
-        p_Installer = installer.get();
         installer->CreateView();
         // Building the window raised the flag; the loop's first redraw shows the window.
         bl_UiRedraw = false;
@@ -58,7 +57,6 @@ class ResponsivenessTest : public ::testing::Test {
     }
     void TearDown() override {
         loop.reset();
-        p_Installer = nullptr;
         panekit::DeinitLibrary();
         bl_UiRedraw = false;
     }

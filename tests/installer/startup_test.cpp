@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "installer/globals.h"
 #include "installer/process.h"
@@ -31,22 +33,20 @@ TEST(IsRootIdOutput, ReadsTheOutputOfIdU) {
 
 class IsRootUserTest : public ::testing::Test {
   protected:
-    void SetUp() override { saved = CurrentProcessRunner(); }
-    void TearDown() override { CurrentProcessRunner() = saved; }
-
     void Answer(ProcessResult result) {
-        CurrentProcessRunner() = [this, result](const std::string& program,
-                                                const std::vector<std::string>& args,
-                                                const ProcessOptions& options) {
+        runner.reset();
+        runner.emplace([this, result](const std::string& program,
+                                      const std::vector<std::string>& args,
+                                      const ProcessOptions& options) {
             calls.push_back(program);
             for (const auto& a : args) calls.push_back(a);
             searched = options.searchPath;
             captured = options.captureOutput;
             return result;
-        };
+        });
     }
 
-    ProcessRunner saved;
+    std::optional<ScopedProcessRunner> runner;
     std::vector<std::string> calls;
     bool searched = false;
     bool captured = false;

@@ -57,8 +57,7 @@ class RecordingRunner {
         return ExitedWith(0);
     };
 
-    RecordingRunner() : saved_(std::exchange(CurrentProcessRunner(), Recorder())) {}
-    ~RecordingRunner() { CurrentProcessRunner() = std::move(saved_); }
+    RecordingRunner() : override_(Recorder()) {}
     RecordingRunner(const RecordingRunner&) = delete;
     RecordingRunner& operator=(const RecordingRunner&) = delete;
 
@@ -90,7 +89,7 @@ class RecordingRunner {
             return answer(calls.back());
         };
     }
-    ProcessRunner saved_;
+    ScopedProcessRunner override_;
 };
 
 // A fresh folder under the system's temporary folder, removed with everything in it.

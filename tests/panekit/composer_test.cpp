@@ -13,6 +13,7 @@
 #include "panekit/core/window.h"
 #include "support/probe_control.h"
 #include "support/screen.h"
+#include "support/window_stack.h"
 
 namespace panekit {
 namespace {
@@ -80,10 +81,7 @@ class ComposerTest : public ::testing::Test {
         auto window = std::make_shared<RecordingWindow>(x, y, w, h, title);
         auto probe = AddProbe(window, 1, 1, 1);
         probes.push_back(probe);
-        {
-            ScopedUpdate update(comp);
-            comp.windows.push_back(window);
-        }
+        testsupport::PushWindow(window);
         comp.activateWindow(window);
         window->events.clear();
         return window;

@@ -20,6 +20,7 @@
 #include "panekit/draw/canvas.h"
 #include "panekit/term/memory_terminal.h"
 #include "support/screen.h"
+#include "support/window_stack.h"
 
 namespace {
 
@@ -116,11 +117,6 @@ class RecordingWindow : public BaseControl, public ScreenResizeHooks {
     int draws = 0;
 };
 
-void PushWindow(const ControlPtr& window) {
-    std::unique_lock lock(comp.mtx);
-    comp.windows.push_back(window);
-}
-
 Event KeyEvent(std::int32_t ch) {
     Event ev = BareEvent(EventKey);
     ev.Ch = ch;
@@ -133,7 +129,7 @@ class MainLoopTest : public ::testing::Test {
         pauseFlag = false;
         StartLibrary();
         window = std::make_shared<RecordingWindow>();
-        PushWindow(window);
+        testsupport::PushWindow(window);
     }
 
     void TearDown() override {
@@ -189,7 +185,7 @@ TEST_F(MainLoopTest, PostedAndTypedEventsReachTheTopWindowAndQuitEndsTheLoop) {
 TEST_F(MainLoopTest, RedrawDrawsEveryVisibleWindowAndFlushesAfterEach) {
     auto hidden = std::make_shared<RecordingWindow>();
     hidden->visible = false;
-    PushWindow(hidden);
+    testsupport::PushWindow(hidden);
     const int flushesBefore = terminal->FlushCount();
 
     ProcessEvent(BareEvent(EventRedraw));
@@ -208,7 +204,7 @@ TEST_F(MainLoopTest, StopTwiceEndsThisLoopOnlyOnce) {
     // The second quit request is never taken; a later loop is not ended by it.
     terminal->CloseInput();
     StartLibrary();
-    PushWindow(window);
+    testsupport::PushWindow(window);
     StartLoop();
     PutEvent(KeyEvent('k'));
     ASSERT_TRUE(window->WaitForDeliveries(1));
