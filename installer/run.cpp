@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/path_clean.h"
 #include "installer/companion_tools.h"
 #include "installer/destination_check.h"
 #include "installer/folder_move.h"
@@ -11,7 +12,6 @@
 #include "installer/leftover_check.h"
 #include "installer/message_boxes.h"
 #include "installer/package.h"
-#include "installer/path_util.h"
 #include "installer/service.h"
 #include "panekit/button.h"
 #include "panekit/edit.h"

@@ -8,7 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "installer/fs_error.h"
+#include "base/file_io.h"
+#include "base/fs_error.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/file_io.h"
 #include "file_io.h"
 
 namespace {
@@ -122,7 +123,7 @@ class FolderZipper {
         }
         std::string err;
         for (;;) {
-            const ssize_t n = read(fd.get(), buffer_.data(), buffer_.size());
+            const ssize_t n = read(fd.Get(), buffer_.data(), buffer_.size());
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
                 err = SystemError("read", path, errno);
@@ -167,10 +168,10 @@ std::string AddZip64EndForManyEntries(const std::string& zipPath, uint64_t entri
     if (raw < 0) return SystemError("open", zipPath, errno);
     fd.Reset(raw);
     uint64_t size = 0;
-    if (std::string err = FileSize(fd.get(), zipPath, size); !err.empty()) return err;
+    if (std::string err = FileSize(fd.Get(), zipPath, size); !err.empty()) return err;
     if (size < END_LEN + LOCATOR_LEN) return zipPath + ": archive too short for its end records";
     unsigned char tail[END_LEN + LOCATOR_LEN];
-    if (std::string err = ReadAt(fd.get(), zipPath, size - sizeof tail, tail, sizeof tail);
+    if (std::string err = ReadAt(fd.Get(), zipPath, size - sizeof tail, tail, sizeof tail);
         !err.empty()) {
         return err;
     }
@@ -200,10 +201,10 @@ std::string AddZip64EndForManyEntries(const std::string& zipPath, uint64_t entri
     PutLe(records, 0xFFFF, 2);
     PutLe(records, 0xFFFF, 2);
     records.append(reinterpret_cast<const char*>(end) + 12, END_LEN - 12);
-    if (lseek(fd.get(), static_cast<off_t>(recordPos), SEEK_SET) < 0) {
+    if (lseek(fd.Get(), static_cast<off_t>(recordPos), SEEK_SET) < 0) {
         return SystemError("seek", zipPath, errno);
     }
-    if (std::string err = WriteAll(fd.get(), zipPath, records.data(), records.size());
+    if (std::string err = WriteAll(fd.Get(), records.data(), records.size(), zipPath);
         !err.empty()) {
         return err;
     }
