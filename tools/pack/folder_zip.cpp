@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/byte_reader.h"
 #include "base/file_io.h"
 #include "file_io.h"
 
@@ -152,11 +153,6 @@ void PutLe(std::string& out, uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
-uint32_t Le32At(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
 // minizip writes the Zip64 end records only for data beyond 4 GiB, not for more than 65,535
 // entries: then the end record's 16-bit count is cut short. Puts a Zip64 end record and its
 // locator in front of the end record, as the format wants.
@@ -176,10 +172,10 @@ std::string AddZip64EndForManyEntries(const std::string& zipPath, uint64_t entri
         return err;
     }
     const unsigned char* end = tail + LOCATOR_LEN;
-    if (Le32At(end) != 0x06054b50) return zipPath + ": no end record where minizip writes it";
-    if (Le32At(tail) == 0x07064b50) return "";  // minizip wrote them itself
-    const uint64_t dirSize = Le32At(end + 12);
-    const uint64_t dirOffset = Le32At(end + 16);
+    if (Le32(end) != 0x06054b50) return zipPath + ": no end record where minizip writes it";
+    if (Le32(tail) == 0x07064b50) return "";  // minizip wrote them itself
+    const uint64_t dirSize = Le32(end + 12);
+    const uint64_t dirOffset = Le32(end + 16);
     const uint64_t recordPos = size - END_LEN;
 
     std::string records;
