@@ -74,10 +74,10 @@ int SpawnChild(const std::string& program, const std::vector<std::string>& args,
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
 
-    return options.searchPath ? posix_spawnp(pid, program.c_str(), actions.Get(),
-                                             attributes.Get(), argv.data(), environ)
-                              : posix_spawn(pid, program.c_str(), actions.Get(),
-                                            attributes.Get(), argv.data(), environ);
+    return options.searchPath ? posix_spawnp(pid, program.c_str(), actions.Get(), attributes.Get(),
+                                             argv.data(), environ)
+                              : posix_spawn(pid, program.c_str(), actions.Get(), attributes.Get(),
+                                            argv.data(), environ);
 }
 
 int WaitForExit(pid_t pid, int* status) {
