@@ -14,24 +14,23 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 out=${FUZZ_BUILD_DIR:-$here/build-fuzz}
 mkdir -p "$out"
-sources=(
-    "$here/fuzz/package_fuzz.cpp"
-    "$here/installer/package_source.cpp"
-    "$here/installer/package_unzip.cpp"
-    "$here/installer/zip_reader.cpp"
-    "$here/installer/entry_data.cpp"
-    "$here/installer/deflate_stream.cpp"
-    "$here/installer/leftover_check.cpp"
-    "$here/installer/extract_pipeline.cpp"
-    "$here/installer/extract_tree.cpp"
-    "$here/installer/file_io.cpp"
-    "$here/installer/fs_error.cpp"
-    "$here/installer/folder_move.cpp"
-    "$here/installer/path_util.cpp"
-)
-clang++-14 -std=c++20 -g -O1 -fno-omit-frame-pointer \
-    -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I"$here" -I/usr/include/minizip \
-    "${sources[@]}" -lminizip -lz -ldeflate -lpthread \
-    -o "$out/package_fuzz"
+# The sources come from the build system (fuzz/sources.cmake): every unit of installer_core
+# and of the libraries it links. They go into one archive, so the linker takes only the
+# units the target needs.
+cmake -S "$here" -B "$out/cmake" -DORVANTIS_TESTS=OFF >/dev/null
+mapfile -t sources < <(grep -v "^$" "$out/cmake/fuzz_sources.txt")
+mapfile -t definitions < <(grep -v "^$" "$out/cmake/fuzz_definitions.txt" || true)
+flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=address,undefined
+    -fno-sanitize-recover=undefined -I"$here" -I/usr/include/minizip)
+rm -rf "$out/obj" "$out/libpackage_code.a"
+mkdir -p "$out/obj"
+for source in "${sources[@]}"; do
+    object=${source#"$here"/}
+    printf '%s\0-o\0%s\0' "$source" "$out/obj/${object//\//_}.o"
+done | xargs -0 -n3 -P "${FUZZ_JOBS:-2}" clang++-14 "${flags[@]}" -fsanitize=fuzzer-no-link \
+    "${definitions[@]}" -c
+ar rcs "$out/libpackage_code.a" "$out"/obj/*.o
+clang++-14 "${flags[@]}" -fsanitize=fuzzer "${definitions[@]}" \
+    "$here/fuzz/package_fuzz.cpp" "$out/libpackage_code.a" \
+    -lminizip -lz -ldeflate -lpthread -o "$out/package_fuzz"
 echo "$out/package_fuzz"

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "base/path_clean.h"
 #include "installer/folder_move.h"
 #include "installer/globals.h"
 #include "installer/installer_ui.h"
-#include "installer/path_util.h"
 #include "installer/process.h"
 
 namespace {

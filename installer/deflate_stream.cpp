@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "installer/file_io.h"
+#include "base/file_io.h"
 
 namespace {
 

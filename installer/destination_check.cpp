@@ -6,9 +6,9 @@
 
 #include <cerrno>
 
-#include "installer/file_io.h"
+#include "base/file_descriptor.h"
+#include "base/path_clean.h"
 #include "installer/package.h"
-#include "installer/path_util.h"
 
 namespace {
 

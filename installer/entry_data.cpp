@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/file_io.h"
+#include "base/fs_error.h"
 #include "installer/deflate_stream.h"
-#include "installer/file_io.h"
-#include "installer/fs_error.h"
 
 namespace {
 

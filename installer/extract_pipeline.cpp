@@ -8,8 +8,9 @@
 #include <cerrno>
 #include <optional>
 
+#include "base/file_io.h"
+#include "base/fs_error.h"
 #include "installer/extract_tree.h"
-#include "installer/fs_error.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/file_descriptor.h"
 #include "installer/entry_data.h"
-#include "installer/file_io.h"
 #include "installer/zip_reader.h"
 
 struct ExtractOptions {

@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "installer/fs_error.h"
-#include "installer/path_util.h"
+#include "base/fs_error.h"
+#include "base/path_clean.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/file_io.h"
+#include "base/file_descriptor.h"
 
 class ExtractTree {
   public:

@@ -9,9 +9,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "installer/file_io.h"
-#include "installer/fs_error.h"
-#include "installer/path_util.h"
+#include "base/file_descriptor.h"
+#include "base/file_io.h"
+#include "base/fs_error.h"
+#include "base/path_clean.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <sstream>
 #include <thread>
 
+#include "base/path_clean.h"
 #include "installer/folder_move.h"
 #include "installer/globals.h"
 #include "installer/message_boxes.h"
-#include "installer/path_util.h"
 #include "installer/run.h"
 #include "installer/service.h"
 #include "panekit/controls/button.h"

@@ -7,10 +7,10 @@
 
 #include <cerrno>
 
-#include "installer/file_io.h"
-#include "installer/fs_error.h"
+#include "base/file_descriptor.h"
+#include "base/fs_error.h"
+#include "base/path_clean.h"
 #include "installer/package.h"
-#include "installer/path_util.h"
 
 namespace {
 

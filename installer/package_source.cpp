@@ -7,8 +7,9 @@
 #include <cmath>
 #include <memory>
 
-#include "installer/file_io.h"
-#include "installer/fs_error.h"
+#include "base/file_descriptor.h"
+#include "base/file_io.h"
+#include "base/fs_error.h"
 #include "installer/globals.h"
 #include "installer/leftover_check.h"
 #include "installer/package.h"

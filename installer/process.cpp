@@ -1,8 +1,6 @@
 #include "installer/process.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,17 +8,9 @@
 #include <cstring>
 #include <utility>
 
-extern char** environ;
+#include "base/spawn.h"
 
 namespace {
-
-std::vector<char*> ArgvFor(const std::string& program, const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    return argv;
-}
 
 std::string ReadAll(int fd) {
     std::string out;
@@ -49,32 +39,13 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
         return result;
     }
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    if (options.captureOutput) {
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    }
-
     // The child starts with the default action for every signal, whatever the installer
     // has installed or ignored.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t allSignals;
-    sigfillset(&allSignals);
-    posix_spawnattr_setsigdefault(&attributes, &allSignals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-
-    auto argv = ArgvFor(program, args);
+    SpawnOptions spawn;
+    spawn.searchPath = options.searchPath;
+    spawn.stdoutFd = pipeFds[1];
     pid_t pid = 0;
-    int rc = options.searchPath
-                 ? posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ)
-                 : posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    const int rc = SpawnChild(program, args, spawn, &pid);
     if (options.captureOutput) close(pipeFds[1]);
     if (rc != 0) {
         if (options.captureOutput) close(pipeFds[0]);
@@ -88,12 +59,8 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     }
 
     int status = 0;
-    pid_t waited;
-    do {
-        waited = waitpid(pid, &status, 0);
-    } while (waited < 0 && errno == EINTR);
-    if (waited < 0) {
-        result.error = std::strerror(errno);
+    if (const int err = WaitForExit(pid, &status); err != 0) {
+        result.error = std::strerror(err);
         return result;
     }
     if (WIFEXITED(status)) {

@@ -5,13 +5,13 @@
 #include <utility>
 #include <vector>
 
+#include "base/path_clean.h"
 #include "installer/companion_tools.h"
 #include "installer/destination_check.h"
 #include "installer/folder_move.h"
 #include "installer/globals.h"
 #include "installer/leftover_check.h"
 #include "installer/package.h"
-#include "installer/path_util.h"
 #include "installer/service.h"
 
 int MoveProgressValue(int64_t i, int64_t i_Len) {

@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <string_view>
 
+#include "base/fs_error.h"
+#include "base/path_clean.h"
 #include "installer/folder_move.h"
-#include "installer/fs_error.h"
 #include "installer/installer_ui.h"
-#include "installer/path_util.h"
 #include "installer/process.h"
 
 namespace {

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "installer/fs_error.h"
+#include "base/byte_reader.h"
+#include "base/file_io.h"
+#include "base/fs_error.h"
 
 namespace {
 
@@ -31,10 +33,6 @@ constexpr uint16_t ZIP64_EXTRA_ID = 0x0001;
 constexpr uint32_t ZIP64_MARK = 0xffffffff;
 // Local headers often carry a little more extra data than the central records.
 constexpr uint32_t LOCAL_EXTRA_SLACK = 64;
-
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Le32(const uint8_t* p) { return Le16(p) | static_cast<uint32_t>(Le16(p + 2)) << 16; }
-uint64_t Le64(const uint8_t* p) { return Le32(p) | static_cast<uint64_t>(Le32(p + 4)) << 32; }
 
 // Replaces the values that overflowed their 32-bit fields by those of the Zip64 extra field,
 // which holds them in this order, each only when its field is marked.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/file_io.h"
+#include "base/file_descriptor.h"
 
 struct ZipEntry {
     std::string name;

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,7 +13,8 @@
 #include <sstream>
 #include <thread>
 
-extern char** environ;
+#include "base/file_descriptor.h"
+#include "base/spawn.h"
 
 namespace panekit {
 
@@ -22,67 +22,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class UniqueFd {
-  public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() { Reset(); }
-
-    int Get() const { return fd_; }
-    bool Valid() const { return fd_ >= 0; }
-    void Reset(int fd = -1) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-
-  private:
-    int fd_ = -1;
-};
-
-class SpawnFileActions {
-  public:
-    SpawnFileActions() { posix_spawn_file_actions_init(&actions_); }
-    ~SpawnFileActions() { posix_spawn_file_actions_destroy(&actions_); }
-    SpawnFileActions(const SpawnFileActions&) = delete;
-    SpawnFileActions& operator=(const SpawnFileActions&) = delete;
-
-    void Dup(int fd, int target) { posix_spawn_file_actions_adddup2(&actions_, fd, target); }
-    void NullDevice(int target, int flags) {
-        posix_spawn_file_actions_addopen(&actions_, target, "/dev/null", flags, 0);
-    }
-    const posix_spawn_file_actions_t* Get() const { return &actions_; }
-
-  private:
-    posix_spawn_file_actions_t actions_;
-};
-
 // The child starts with no blocked signals and default handlers, whatever the toolkit's
 // own threads have set up.
-class SpawnAttributes {
-  public:
-    SpawnAttributes() {
-        posix_spawnattr_init(&attr_);
-        sigset_t none;
-        sigemptyset(&none);
-        posix_spawnattr_setsigmask(&attr_, &none);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD})
-            sigaddset(&defaults, sig);
-        posix_spawnattr_setsigdefault(&attr_, &defaults);
-        posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    }
-    ~SpawnAttributes() { posix_spawnattr_destroy(&attr_); }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-
-    const posix_spawnattr_t* Get() const { return &attr_; }
-
-  private:
-    posix_spawnattr_t attr_;
-};
+sigset_t childDefaultSignals() {
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&defaults, sig);
+    return defaults;
+}
 
 int MillisecondsLeft(Clock::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -95,20 +42,20 @@ struct Exchange {
 };
 
 // Feeds input and collects output until both are done or the deadline passes.
-Exchange ExchangeData(UniqueFd& inputFd, const std::string& input, UniqueFd& outputFd,
+Exchange ExchangeData(FileDescriptor& inputFd, const std::string& input, FileDescriptor& outputFd,
                       std::string& output, Clock::time_point deadline) {
     Exchange result;
     size_t written = 0;
-    if (inputFd.Valid() && input.empty()) inputFd.Reset();
-    while (inputFd.Valid() || outputFd.Valid()) {
+    if (inputFd.IsOpen() && input.empty()) inputFd.Reset();
+    while (inputFd.IsOpen() || outputFd.IsOpen()) {
         pollfd fds[2];
         nfds_t count = 0;
         int inputSlot = -1, outputSlot = -1;
-        if (inputFd.Valid()) {
+        if (inputFd.IsOpen()) {
             inputSlot = static_cast<int>(count);
             fds[count++] = {inputFd.Get(), POLLOUT, 0};
         }
-        if (outputFd.Valid()) {
+        if (outputFd.IsOpen()) {
             outputSlot = static_cast<int>(count);
             fds[count++] = {outputFd.Get(), POLLIN, 0};
         }
@@ -154,8 +101,7 @@ std::optional<int> WaitForChild(pid_t pid, Clock::time_point deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ::kill(pid, SIGKILL);
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    WaitForExit(pid, &status);
     return std::nullopt;
 }
 
@@ -182,7 +128,7 @@ ToolRun RunClipboardTool(const std::vector<std::string>& command,
     }
     const auto deadline = Clock::now() + timeout;
 
-    UniqueFd inputParent, inputChild, outputParent, outputChild;
+    FileDescriptor inputParent, inputChild, outputParent, outputChild;
     if (input) {
         int pair[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
@@ -202,25 +148,14 @@ ToolRun RunClipboardTool(const std::vector<std::string>& command,
         outputChild.Reset(pipeFds[1]);
     }
 
-    SpawnFileActions actions;
-    if (input)
-        actions.Dup(inputChild.Get(), STDIN_FILENO);
-    else
-        actions.NullDevice(STDIN_FILENO, O_RDONLY);
-    if (captureOutput)
-        actions.Dup(outputChild.Get(), STDOUT_FILENO);
-    else
-        actions.NullDevice(STDOUT_FILENO, O_WRONLY);
-    actions.NullDevice(STDERR_FILENO, O_WRONLY);
-    SpawnAttributes attributes;
-
-    std::vector<char*> argv;
-    for (const auto& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-
+    const sigset_t defaultSignals = childDefaultSignals();
+    SpawnOptions options;
+    options.stdinFd = inputChild.Get();
+    options.stdoutFd = outputChild.Get();
+    options.defaultSignals = &defaultSignals;
+    options.unblockSignals = true;
     pid_t pid = 0;
-    int rc = ::posix_spawn(&pid, command[0].c_str(), actions.Get(), attributes.Get(), argv.data(),
-                           environ);
+    int rc = SpawnChild(command[0], {command.begin() + 1, command.end()}, options, &pid);
     inputChild.Reset();
     outputChild.Reset();
     if (rc != 0) {

@@ -11,24 +11,11 @@
 #include <cstring>
 #include <memory>
 
+#include "base/path_clean.h"
+
 namespace panekit {
 
 namespace {
-
-std::vector<std::string> splitElements(const std::string& path) {
-    std::vector<std::string> elements;
-    std::string current;
-    for (char c : path) {
-        if (c == '/') {
-            if (!current.empty()) elements.push_back(std::move(current));
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    if (!current.empty()) elements.push_back(std::move(current));
-    return elements;
-}
 
 bool isDirectory(const std::string& path) {
     struct stat st {};
@@ -72,34 +59,10 @@ bool wellFormedMask(const std::string& mask) {
 
 }  // namespace
 
-std::string CleanPath(const std::string& path) {
-    const bool rooted = !path.empty() && path[0] == '/';
-    std::vector<std::string> kept;
-    for (auto& element : splitElements(path)) {
-        if (element == ".") continue;
-        if (element == "..") {
-            if (!kept.empty() && kept.back() != "..") {
-                kept.pop_back();
-            } else if (!rooted) {
-                kept.push_back(element);
-            }
-            continue;
-        }
-        kept.push_back(element);
-    }
-    std::string out = rooted ? "/" : "";
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        if (i > 0) out += '/';
-        out += kept[i];
-    }
-    return out.empty() ? "." : out;
-}
+std::string CleanPath(const std::string& path) { return ::CleanPath(path); }
 
 std::string JoinPath(const std::string& base, const std::string& elem) {
-    if (base.empty() && elem.empty()) return "";
-    if (base.empty()) return CleanPath(elem);
-    if (elem.empty()) return CleanPath(base);
-    return CleanPath(base + "/" + elem);
+    return ::JoinPath(base, elem);
 }
 
 std::string ParentPath(const std::string& path) {

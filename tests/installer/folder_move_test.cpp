@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "installer/path_util.h"
+#include "base/path_clean.h"
 #include "listing_faults.h"
 #include "package_fixtures.h"
 

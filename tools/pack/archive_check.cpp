@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "base/byte_reader.h"
 #include "file_io.h"
 
 namespace {
@@ -27,13 +28,6 @@ constexpr uint16_t METHOD_STORED = 0;
 constexpr uint16_t METHOD_DEFLATE = 8;
 constexpr uint16_t FLAG_ENCRYPTED = 0x0001;
 constexpr uint8_t MADE_BY_UNIX = 3;
-
-uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Le32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-uint64_t Le64(const unsigned char* p) { return Le32(p) | static_cast<uint64_t>(Le32(p + 4)) << 32; }
 
 struct EndRecord {
     uint64_t pos = 0;  // relative to the archive's start

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/byte_reader.h"
+#include "base/file_io.h"
 #include "file_io.h"
 
 namespace {
@@ -122,7 +124,7 @@ class FolderZipper {
         }
         std::string err;
         for (;;) {
-            const ssize_t n = read(fd.get(), buffer_.data(), buffer_.size());
+            const ssize_t n = read(fd.Get(), buffer_.data(), buffer_.size());
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
                 err = SystemError("read", path, errno);
@@ -151,11 +153,6 @@ void PutLe(std::string& out, uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
-uint32_t Le32At(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
 // minizip writes the Zip64 end records only for data beyond 4 GiB, not for more than 65,535
 // entries: then the end record's 16-bit count is cut short. Puts a Zip64 end record and its
 // locator in front of the end record, as the format wants.
@@ -167,18 +164,18 @@ std::string AddZip64EndForManyEntries(const std::string& zipPath, uint64_t entri
     if (raw < 0) return SystemError("open", zipPath, errno);
     fd.Reset(raw);
     uint64_t size = 0;
-    if (std::string err = FileSize(fd.get(), zipPath, size); !err.empty()) return err;
+    if (std::string err = FileSize(fd.Get(), zipPath, size); !err.empty()) return err;
     if (size < END_LEN + LOCATOR_LEN) return zipPath + ": archive too short for its end records";
     unsigned char tail[END_LEN + LOCATOR_LEN];
-    if (std::string err = ReadAt(fd.get(), zipPath, size - sizeof tail, tail, sizeof tail);
+    if (std::string err = ReadAt(fd.Get(), zipPath, size - sizeof tail, tail, sizeof tail);
         !err.empty()) {
         return err;
     }
     const unsigned char* end = tail + LOCATOR_LEN;
-    if (Le32At(end) != 0x06054b50) return zipPath + ": no end record where minizip writes it";
-    if (Le32At(tail) == 0x07064b50) return "";  // minizip wrote them itself
-    const uint64_t dirSize = Le32At(end + 12);
-    const uint64_t dirOffset = Le32At(end + 16);
+    if (Le32(end) != 0x06054b50) return zipPath + ": no end record where minizip writes it";
+    if (Le32(tail) == 0x07064b50) return "";  // minizip wrote them itself
+    const uint64_t dirSize = Le32(end + 12);
+    const uint64_t dirOffset = Le32(end + 16);
     const uint64_t recordPos = size - END_LEN;
 
     std::string records;
@@ -200,10 +197,10 @@ std::string AddZip64EndForManyEntries(const std::string& zipPath, uint64_t entri
     PutLe(records, 0xFFFF, 2);
     PutLe(records, 0xFFFF, 2);
     records.append(reinterpret_cast<const char*>(end) + 12, END_LEN - 12);
-    if (lseek(fd.get(), static_cast<off_t>(recordPos), SEEK_SET) < 0) {
+    if (lseek(fd.Get(), static_cast<off_t>(recordPos), SEEK_SET) < 0) {
         return SystemError("seek", zipPath, errno);
     }
-    if (std::string err = WriteAll(fd.get(), zipPath, records.data(), records.size());
+    if (std::string err = WriteAll(fd.Get(), records.data(), records.size(), zipPath);
         !err.empty()) {
         return err;
     }

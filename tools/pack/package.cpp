@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "archive_check.h"
+#include "base/file_io.h"
 #include "file_io.h"
 #include "folder_zip.h"
 
@@ -87,8 +88,8 @@ std::string WritePackage(const std::string& image, const std::string& product,
     FileDescriptor imageFd;
     uint64_t imageSize = 0;
     if (std::string err = OpenForReading(image, imageFd); !err.empty()) return err;
-    if (std::string err = FileSize(imageFd.get(), image, imageSize); !err.empty()) return err;
-    if (std::string err = CheckImage(image, imageFd.get(), imageSize); !err.empty()) return err;
+    if (std::string err = FileSize(imageFd.Get(), image, imageSize); !err.empty()) return err;
+    if (std::string err = CheckImage(image, imageFd.Get(), imageSize); !err.empty()) return err;
 
     TempFile zipped;
     FileDescriptor archiveFd;
@@ -98,11 +99,11 @@ std::string WritePackage(const std::string& image, const std::string& product,
         !err.empty()) {
         return err;
     }
-    if (std::string err = FileSize(archiveFd.get(), archivePath, archiveSize); !err.empty()) {
+    if (std::string err = FileSize(archiveFd.Get(), archivePath, archiveSize); !err.empty()) {
         return err;
     }
     ArchiveInfo info;
-    if (std::string err = InspectArchive(archiveFd.get(), archivePath, 0, archiveSize, info);
+    if (std::string err = InspectArchive(archiveFd.Get(), archivePath, 0, archiveSize, info);
         !err.empty()) {
         return product + ": " + err;
     }
@@ -112,19 +113,19 @@ std::string WritePackage(const std::string& image, const std::string& product,
     FileDescriptor outFd;
     if (std::string err = staged.Create(out, ".tmp", outFd); !err.empty()) return err;
     const std::string trailer = TrailerFor(imageSize);
-    if (std::string err = CopyRange(imageFd.get(), image, 0, imageSize, outFd.get(), out);
+    if (std::string err = CopyRange(imageFd.Get(), image, 0, imageSize, outFd.Get(), out);
         !err.empty()) {
         return err;
     }
-    if (std::string err = CopyRange(archiveFd.get(), archivePath, 0, archiveSize, outFd.get(), out);
+    if (std::string err = CopyRange(archiveFd.Get(), archivePath, 0, archiveSize, outFd.Get(), out);
         !err.empty()) {
         return err;
     }
-    if (std::string err = WriteAll(outFd.get(), out, trailer.data(), trailer.size());
+    if (std::string err = WriteAll(outFd.Get(), trailer.data(), trailer.size(), out);
         !err.empty()) {
         return err;
     }
-    if (fchmod(outFd.get(), 0755) != 0) return "chmod " + out + ": " + std::strerror(errno);
+    if (fchmod(outFd.Get(), 0755) != 0) return "chmod " + out + ": " + std::strerror(errno);
     if (std::string err = outFd.Close(out); !err.empty()) return err;
     if (rename(staged.path().c_str(), out.c_str()) != 0) {
         return "rename " + staged.path() + " " + out + ": " + std::strerror(errno);
@@ -137,12 +138,12 @@ std::string ListPackage(const std::string& package, std::ostream& out) {
     FileDescriptor fd;
     uint64_t size = 0;
     if (std::string err = OpenForReading(package, fd); !err.empty()) return err;
-    if (std::string err = FileSize(fd.get(), package, size); !err.empty()) return err;
-    const auto offset = ReadTrailer(fd.get(), size);
+    if (std::string err = FileSize(fd.Get(), package, size); !err.empty()) return err;
+    const auto offset = ReadTrailer(fd.Get(), size);
     if (!offset) return package + " is not an installer package (no valid trailer at its end)";
     const uint64_t archiveSize = size - TRAILER_LEN - *offset;
     ArchiveInfo info;
-    if (std::string err = InspectArchive(fd.get(), package, *offset, archiveSize, info);
+    if (std::string err = InspectArchive(fd.Get(), package, *offset, archiveSize, info);
         !err.empty()) {
         return package + ": " + err;
     }

@@ -1,32 +1,10 @@
-#include "installer/file_io.h"
+#include "base/file_io.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "installer/fs_error.h"
-
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
-    if (this != &other) Reset(other.Release());
-    return *this;
-}
-
-int FileDescriptor::Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
-
-void FileDescriptor::Reset(int fd) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = fd;
-}
-
-std::string FileDescriptor::Close(const std::string& path) {
-    const int fd = Release();
-    if (fd >= 0 && close(fd) != 0) return FsError("close", path, errno);
-    return "";
-}
+#include "base/fs_error.h"
 
 std::string WriteAll(int fd, const void* data, size_t n, const std::string& path) {
     const auto* p = static_cast<const char*>(data);

@@ -1,4 +1,4 @@
-#include "installer/path_util.h"
+#include "base/path_clean.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,16 @@ TEST(PathUtil, CleanPath) {
         {"../../x", "../../x"},
         {"/../x", "/x"},
         {"a/b/../../..", ".."},
+        // What archive entry names may hold.
+        {"///", "/"},
+        {"/etc/passwd", "/etc/passwd"},
+        {"bin/", "bin"},
+        {"bin//tool", "bin/tool"},
+        {"..", ".."},
+        {"../", ".."},
+        {"a/../../etc", "../etc"},
+        {"a/b/..", "a"},
+        {".", "."},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(CleanPath(in), out) << in;
 }

@@ -1,4 +1,4 @@
-#include "installer/fs_error.h"
+#include "base/fs_error.h"
 
 #include <cstring>
 

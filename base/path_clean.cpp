@@ -1,7 +1,9 @@
-#include "installer/path_util.h"
+#include "base/path_clean.h"
 
 #include <vector>
 
+// Not std::filesystem::path::lexically_normal: it keeps a trailing "/" after a final ".."
+// and, in libstdc++, leaves "///" as it is.
 std::string CleanPath(const std::string& path) {
     if (path.empty()) return ".";
     const bool absolute = path.front() == '/';

@@ -4,7 +4,9 @@
 #include <string>
 
 // Collapses repeated separators, drops "." elements and a trailing separator, and resolves
-// ".." against the element before it ("/.." stays "/"). An empty path cleans to ".".
+// ".." against the element before it ("/.." stays "/", a relative path keeps its leading
+// ".."). An empty path cleans to ".". The extraction's checks of ZIP entry names rely on
+// exactly these results.
 std::string CleanPath(const std::string& path);
 
 // Joins the non-empty elements with "/" and cleans the result. An absolute second element

@@ -1,0 +1,15 @@
+// Reads and writes on file descriptors that finish the job or say why not.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+
+// Writes all n bytes, going on after short writes; a failed write is an error naming path.
+std::string WriteAll(int fd, const void* data, size_t n, const std::string& path);
+
+// Reads up to n bytes at offset, retrying short reads; *got receives the count (less than n
+// only at the end of the file). A failed read is an error naming path.
+std::string PreadFull(int fd, void* data, size_t n, off_t offset, size_t* got,
+                      const std::string& path);
