@@ -84,6 +84,9 @@ run() {
     shift
     rm -rf "$scratch/trash"
     mkdir "$scratch/$name.out"
+    # The file system finishes the removal and the previous run's writes first, so that no
+    # run pays for the one before it.
+    sync
     touch_memory
     (cd "$scratch/$name.out" && /usr/bin/time -f '%e %U %S %M' -o "$scratch/$name.time" "$@" >/dev/null)
     awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$scratch/$name.time" >>"$scratch/$name"

@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
+#include "installer/extract_pipeline.h"
 #include "installer/globals.h"
 #include "installer/installer_ui.h"
 #include "installer/package.h"
@@ -36,8 +38,15 @@ double Seconds(std::chrono::steady_clock::time_point from) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ExtractOptions options;
+    options.workers = std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+    if (argc == 4 && std::string(argv[1]) == "--workers") {
+        options.workers = static_cast<unsigned>(std::stoul(argv[2]));
+        argv += 2;
+        argc -= 2;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s PACKAGE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--workers N] PACKAGE\n", argv[0]);
         return 2;
     }
     struct stat st {};
@@ -49,7 +58,7 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     std::string err = GetSourceFile(ui, argv[1]);
     const double copySeconds = Seconds(start);
-    if (err.empty()) err = Unzip(ui);
+    if (err.empty()) err = Unzip(ui, options);
     const double totalSeconds = Seconds(start);
     if (!err.empty()) {
         std::fprintf(stderr, "failed: %s\n", err.c_str());
