@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "panekit/core/ctrlutil.h"
 #include "panekit/core/panekit2_api.h"
@@ -38,9 +39,14 @@ ControlPtr topmostAncestor(ControlPtr c) {
 
 }  // namespace
 
-void SetControlEventPoster(std::function<void(const Event&)> poster) {
+ScopedControlEventPoster::ScopedControlEventPoster(std::function<void(const Event&)> poster) {
     std::lock_guard lock(posterMutex);
-    posterSlot() = std::move(poster);
+    previous_ = std::exchange(posterSlot(), std::move(poster));
+}
+
+ScopedControlEventPoster::~ScopedControlEventPoster() {
+    std::lock_guard lock(posterMutex);
+    posterSlot() = std::move(previous_);
 }
 
 std::int64_t nextRefId() { return globalRefId.fetch_add(1) + 1; }

@@ -148,8 +148,18 @@ class BaseControl : public Control {
 // A detached control with every field at its initial value.
 std::shared_ptr<BaseControl> NewBaseControl();
 
-// The event poster that SetVisible's follow-up task uses: PutEvent by default. Tests
-// install their own to see what would be posted; an empty function restores PutEvent.
-void SetControlEventPoster(std::function<void(const Event&)> poster);
+// Replaces the event poster that SetVisible's follow-up task uses (PutEvent by default,
+// also when poster is empty) for as long as it lives, and puts the previous one back when
+// it goes. Tests use it to see what would be posted.
+class ScopedControlEventPoster {
+  public:
+    explicit ScopedControlEventPoster(std::function<void(const Event&)> poster);
+    ~ScopedControlEventPoster();
+    ScopedControlEventPoster(const ScopedControlEventPoster&) = delete;
+    ScopedControlEventPoster& operator=(const ScopedControlEventPoster&) = delete;
+
+  private:
+    std::function<void(const Event&)> previous_;
+};
 
 }  // namespace panekit

@@ -48,14 +48,12 @@ Sizes PositionsOf(const ControlPtr& parent) {
 // Collects what SetVisible's follow-up task posts.
 class PostedEvents {
   public:
-    PostedEvents() {
-        SetControlEventPoster([this](const Event& ev) {
-            std::lock_guard lock(mutex);
-            events.push_back(ev);
-            changed.notify_all();
-        });
-    }
-    ~PostedEvents() { SetControlEventPoster(nullptr); }
+    PostedEvents()
+        : poster([this](const Event& ev) {
+              std::lock_guard lock(mutex);
+              events.push_back(ev);
+              changed.notify_all();
+          }) {}
 
     // Waits (generous deadline) until count events arrived; returns them.
     std::vector<Event> WaitFor(std::size_t count) {
@@ -68,6 +66,8 @@ class PostedEvents {
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<Event> events;
+    // Last: installed once the members it fills exist, removed before they go.
+    ScopedControlEventPoster poster;
 };
 
 TEST(BaseControlTest, NewControlHasItsDefaults) {
@@ -243,6 +243,21 @@ TEST(BaseControlTest, HiddenChildTakesNoRoomAndNoGap) {
     EXPECT_EQ(c->Size(), std::make_pair(10, 16));
     EXPECT_EQ(c->Pos(), std::make_pair(0, 4));
     EXPECT_EQ(box->ChildrenScale(), 1);
+}
+
+TEST(BaseControlTest, AnOverriddenPosterComesBackWhenTheInnerOverrideGoes) {
+    auto box = Box(10, 20, Vertical, 0, 2);
+    auto a = Leaf(box, 3, 2, 0);
+    PostedEvents outer;
+    {
+        PostedEvents inner;
+        a->SetVisible(false);
+        EXPECT_EQ(inner.WaitFor(1).size(), 1u);
+    }
+    a->SetVisible(true);
+    // The outer override receives again; before, leaving the inner one restored the
+    // default poster and the outer one saw nothing.
+    EXPECT_EQ(outer.WaitFor(1).size(), 1u);
 }
 
 TEST(BaseControlTest, ClippedChildTakesAGapButNotItsSizeInMinimalSize) {
