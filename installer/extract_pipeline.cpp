@@ -19,6 +19,14 @@ constexpr size_t WINDOW_ENTRIES = 1024;
 // The caller is woken once this many entries past the awaited one are done (or all are,
 // or one failed), not for every entry.
 constexpr size_t WAKE_BATCH = 64;
+// Small files of one folder a worker takes at once: fewer visits to the lock, and the
+// workers create their files in different folders rather than queueing for the same one.
+constexpr size_t CLAIM_BATCH = 16;
+
+std::string ParentOf(const std::string& rel) {
+    const size_t slash = rel.rfind('/');
+    return slash == std::string::npos ? "." : rel.substr(0, slash);
+}
 
 }  // namespace
 
@@ -130,8 +138,14 @@ ExtractPipeline::Slot* ExtractPipeline::SlotFor(size_t index) {
     return &window_[index - windowBase_];
 }
 
-bool ExtractPipeline::PathBusy(const std::string& rel) const {
-    return std::find(busyRel_.begin(), busyRel_.end(), rel) != busyRel_.end();
+bool ExtractPipeline::PathBusy(unsigned worker, const std::string& rel) const {
+    for (unsigned w = 0; w < busyRel_.size(); ++w) {
+        if (w == worker) continue;  // a worker writes its own files in archive order
+        if (std::find(busyRel_[w].begin(), busyRel_[w].end(), rel) != busyRel_[w].end()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool ExtractPipeline::Claim(std::unique_lock<std::mutex>& lock, Worker& worker, Job* job) {
@@ -165,7 +179,7 @@ bool ExtractPipeline::Claim(std::unique_lock<std::mutex>& lock, Worker& worker, 
         }
         // A later entry of the same name replaces the earlier one, as in archive order:
         // it waits until the earlier one is written.
-        if (PathBusy(slot->rel)) {
+        if (PathBusy(worker.id, slot->rel)) {
             workerWaits_ = true;
             workChanged_.wait(lock);
             continue;
@@ -181,29 +195,61 @@ bool ExtractPipeline::Claim(std::unique_lock<std::mutex>& lock, Worker& worker, 
             }
             slot->usesRing = true;
         }
-        busyRel_[worker.id] = slot->rel;
+        busyRel_[worker.id].push_back(slot->rel);
         ++nextClaim_;
         return true;
     }
 }
 
+bool ExtractPipeline::ClaimNext(Worker& worker, const std::string& parent, Job* job) {
+    if (stop_ || nextClaim_ >= Count()) return false;
+    const size_t i = nextClaim_;
+    Slot* slot = SlotFor(i);
+    if (slot == nullptr || !slot->error.empty()) return false;
+    const ZipEntry& entry = slot->entry;
+    if (entry.isFolder || !EntryUnusableReason(entry).empty() || !FitsInMemory(entry)) {
+        return false;
+    }
+    if (!ExtractTree::RelativePath(entry.name, &slot->rel).empty()) return false;
+    if (ParentOf(slot->rel) != parent || PathBusy(worker.id, slot->rel)) return false;
+    if (!Reserve(RegionSize(entry), &job->region, &slot->ringEnd)) return false;
+    slot->usesRing = true;
+    job->index = i;
+    busyRel_[worker.id].push_back(slot->rel);
+    ++nextClaim_;
+    return true;
+}
+
 void ExtractPipeline::Work(unsigned id) {
     Worker worker(id, targetFolder_);
     std::unique_lock lock(mutex_);
+    std::vector<Job> batch;
+    // The slots stay put: the window only drops entries that are done.
+    std::vector<const Slot*> slots;
+    std::vector<std::string> errors;
     Job job;
     while (Claim(lock, worker, &job)) {
-        // The slot stays put: the window only drops entries that are done.
-        const Slot& slot = window_[job.index - windowBase_];
+        batch.assign(1, job);
+        slots.assign(1, &window_[job.index - windowBase_]);
+        if (job.region != nullptr) {
+            const std::string parent = ParentOf(slots.front()->rel);
+            while (batch.size() < CLAIM_BATCH && ClaimNext(worker, parent, &job)) {
+                batch.push_back(job);
+                slots.push_back(&window_[job.index - windowBase_]);
+            }
+        }
         lock.unlock();
-        std::string error;
-        try {
-            error = ExtractFile(worker, slot, job);
-        } catch (const std::bad_alloc&) {
-            error = EntryError(slot.entry, "out of memory");
+        errors.clear();
+        for (size_t k = 0; k < batch.size(); ++k) {
+            try {
+                errors.push_back(ExtractFile(worker, *slots[k], batch[k]));
+            } catch (const std::bad_alloc&) {
+                errors.push_back(EntryError(slots[k]->entry, "out of memory"));
+            }
         }
         lock.lock();
         busyRel_[worker.id].clear();
-        Finish(job.index, std::move(error));
+        for (size_t k = 0; k < batch.size(); ++k) Finish(batch[k].index, std::move(errors[k]));
     }
 }
 

@@ -72,6 +72,9 @@ class ExtractPipeline {
     // Takes the next file entry to extract, settling folder entries and unusable entries on
     // the way. Called locked; false when there is nothing left to do.
     bool Claim(std::unique_lock<std::mutex>& lock, Worker& worker, Job* job);
+    // Takes the next entry as well when it is a file in the folder parent that fits in the
+    // ring at once; never waits. Called locked.
+    bool ClaimNext(Worker& worker, const std::string& parent, Job* job);
     // The slot of entry index, reading the directory up to it. Called locked; null when the
     // window is full (index too far ahead of the caller).
     Slot* SlotFor(size_t index);
@@ -79,8 +82,8 @@ class ExtractPipeline {
     uint64_t PlanRingSize();
     // Reserves size bytes of the ring; false when they do not fit yet.
     bool Reserve(uint64_t size, uint8_t** region, uint64_t* end);
-    // True while another worker writes the file at rel.
-    bool PathBusy(const std::string& rel) const;
+    // True while another worker has the file at rel in hand.
+    bool PathBusy(unsigned worker, const std::string& rel) const;
     // Marks an entry done, frees ring space no earlier entry holds and wakes who waits.
     // Called locked.
     void Finish(size_t index, std::string error);
@@ -115,8 +118,8 @@ class ExtractPipeline {
     size_t awaited_ = SIZE_MAX;
     // A worker waits for ring space, a busy path or window room.
     bool workerWaits_ = false;
-    // The file each worker writes (empty when none).
-    std::vector<std::string> busyRel_;
+    // The files each worker has in hand.
+    std::vector<std::vector<std::string>> busyRel_;
     bool stop_ = false;
     std::vector<std::thread> workers_;
 };

@@ -322,6 +322,56 @@ TEST_F(PackageTest, RepeatedNamesEndWithTheLaterEntryAsInArchiveOrder) {
     }
 }
 
+TEST_F(PackageTest, SmallFilesOfOneFolderEndAsInArchiveOrderWhoeverTakesThem) {
+    // Small files are taken a folder's run at a time. Names repeated inside a run, across
+    // runs of one folder and in another folder's run must still end with their last entry's
+    // data, and keep the mode of the entry that created them.
+    PlaceTempArchive(ZipWithPython(R"(
+import warnings
+warnings.simplefilter('ignore')
+def put(name, data, mode):
+    info = zipfile.ZipInfo(name)
+    info.external_attr = (0o100000 | mode) << 16
+    info.create_system = 3
+    z.writestr(info, data, zipfile.ZIP_DEFLATED)
+z = zipfile.ZipFile(out, 'w')
+for folder in ('a', 'b'):
+    for k in range(40):
+        put('%s/f%02d' % (folder, k), ('%s %d first ' % (folder, k)) * 20, 0o644)
+        if k == 5 and folder == 'a':
+            put('a/f03', 'a/f03 within the run', 0o600)
+        if k == 8 and folder == 'a':
+            put('a/f07', 'a/f07 again in its run', 0o600)
+        if k == 30 and folder == 'a':
+            put('a/f03', 'a/f03 in a later run', 0o755)
+put('a/f39', 'a/f39 after the other folder', 0o700)
+z.close()
+)"));
+    const std::string archive = ReadFile(Work("OrvantisTemp.zip"));
+    const mode_t mask = umask(0);
+    umask(mask);
+    for (const unsigned workers : {1u, 2u, 4u}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        Shell("rm -rf '" + work + "' && mkdir '" + work + "'");
+        WriteFile(Work("OrvantisTemp.zip"), archive);
+        ScopedWorkFolder cwd(work);
+        RecordingUi ui;
+        ExtractOptions options;
+        options.workers = workers;
+        ASSERT_EQ(Unzip(ui, options), "");
+        EXPECT_EQ(ReadFile(Work("OrvantisTemp/a/f03")), "a/f03 in a later run");
+        EXPECT_EQ(Mode(Work("OrvantisTemp/a/f03")), 0644u & ~mask);
+        EXPECT_EQ(ReadFile(Work("OrvantisTemp/a/f07")), "a/f07 again in its run");
+        EXPECT_EQ(ReadFile(Work("OrvantisTemp/a/f39")), "a/f39 after the other folder");
+        EXPECT_EQ(Mode(Work("OrvantisTemp/a/f39")), 0644u & ~mask);
+        std::string expected;
+        for (int i = 0; i < 20; ++i) expected += "b 17 first ";
+        EXPECT_EQ(ReadFile(Work("OrvantisTemp/b/f17")), expected);
+        EXPECT_EQ(Mode(Work("OrvantisTemp/b/f17")), 0644u & ~mask);
+        EXPECT_EQ(ui.logs.size(), 80u + 4u);
+    }
+}
+
 // ---- Unzip: archives made by Python's zipfile -----------------------------------------------
 
 TEST_F(PackageTest, ExtractsPythonArchivesWithCommentAndForeignEntries) {
