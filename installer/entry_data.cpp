@@ -140,7 +140,7 @@ std::string EntryInflater::Decompress(const ZipEntry& entry, const uint8_t* in, 
     return "";
 }
 
-EntryStreamer::EntryStreamer() = default;
+EntryStreamer::EntryStreamer(StreamOptions options) : options_(options) {}
 
 EntryStreamer::~EntryStreamer() = default;
 
@@ -154,10 +154,16 @@ std::string EntryStreamer::Extract(const ArchiveSource& archive, const ZipEntry&
         err = CopyStored(archive, entry, dataOffset, outFd, outPath, &crc);
         if (!err.empty()) return err;
     } else {
-        if (!inflater_) inflater_ = std::make_unique<DeflateStream>();
-        const DeflateStream::Result r =
-            inflater_->Run(archive.fd, archive.path, dataOffset, entry.compressedSize, outFd,
-                           outPath, entry.uncompressedSize);
+        DeflateStream::Result r;
+        if (entry.compressedSize >= options_.parallelFrom) {
+            ParallelInflate parallel(options_.parallel);
+            r = parallel.Run(archive.fd, archive.path, dataOffset, entry.compressedSize, outFd,
+                             outPath, entry.uncompressedSize);
+        } else {
+            if (!inflater_) inflater_ = std::make_unique<DeflateStream>();
+            r = inflater_->Run(archive.fd, archive.path, dataOffset, entry.compressedSize, outFd,
+                               outPath, entry.uncompressedSize);
+        }
         if (r.corrupt) return CorruptError(entry);
         if (r.tooLong) return SizeError(entry);
         if (!r.error.empty()) return r.readFailed ? EntryError(entry, r.error) : r.error;

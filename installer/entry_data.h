@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "installer/parallel_inflate.h"
 #include "installer/zip_reader.h"
 
 struct libdeflate_decompressor;
@@ -54,10 +55,19 @@ class EntryInflater {
     libdeflate_decompressor* decompressor_;
 };
 
+// How EntryStreamer inflates: deflated entries that pack to at least parallelFrom bytes
+// are inflated on more than one thread where their stream allows it. Smaller entries are
+// streamed on one: the other workers' entries keep the cores busy meanwhile, and the
+// pieces held in memory would add to the extraction's memory.
+struct StreamOptions {
+    uint64_t parallelFrom = uint64_t{64} << 20;
+    ParallelInflateOptions parallel;
+};
+
 // Reads the entry in bounded chunks and writes it to outFd.
 class EntryStreamer {
   public:
-    EntryStreamer();
+    explicit EntryStreamer(StreamOptions options = {});
     ~EntryStreamer();
     std::string Extract(const ArchiveSource& archive, const ZipEntry& entry, int outFd,
                         const std::string& outPath);
@@ -66,6 +76,7 @@ class EntryStreamer {
     std::string CopyStored(const ArchiveSource& archive, const ZipEntry& entry, uint64_t dataOffset,
                            int outFd, const std::string& outPath, uint32_t* crc);
 
+    const StreamOptions options_;
     std::vector<uint8_t> buffer_;
     std::unique_ptr<DeflateStream> inflater_;
 };

@@ -259,7 +259,7 @@ std::string ExtractPipeline::ExtractFile(Worker& worker, const Slot& slot, const
     FileDescriptor out;
     std::string error;
     if (job.region == nullptr) {
-        if (!worker.streamer) worker.streamer.emplace();
+        if (!worker.streamer) worker.streamer.emplace(options_.stream);
         error = worker.tree.CreateFile(slot.rel, entry.mode, &out);
         if (error.empty()) error = worker.streamer->Extract(source_, entry, out.Get(), outPath);
     } else {

@@ -26,6 +26,8 @@ struct ExtractOptions {
     uint64_t memoryBudget = uint64_t{20} << 20;
     // The ring is sized for the largest entry that fits the budget, but not below this.
     uint64_t minRingBytes = uint64_t{4} << 20;
+    // How streamed entries are inflated.
+    StreamOptions stream;
 };
 
 class ExtractPipeline {

@@ -251,19 +251,40 @@ TEST_F(PackageTest, ExtractsInfoZipArchivesWithModesAndLogsEveryEntry) {
     }
 }
 
+// Entries streamed on several threads: pieces cut from the stream at stored blocks.
+ExtractOptions ParallelStreams(unsigned workers) {
+    ExtractOptions options = SmallMemory(workers);
+    options.stream.parallelFrom = 1;
+    options.stream.parallel.threads = workers;
+    options.stream.parallel.pieceTarget = 64 * 1024;
+    options.stream.parallel.searchLimit = 256 * 1024;
+    options.stream.parallel.outputLimit = 1024 * 1024;
+    return options;
+}
+
 TEST_F(PackageTest, StreamedEntriesAndEitherWorkerCountGiveTheSameTree) {
     MakeProductTree(src);
+    // Shaped like an executable: stretches that do not compress, and stretches that do.
+    Shell("cd '" + src + "' && for i in 1 2 3 4 5 6; do head -c 150000 /dev/urandom;"
+          " yes \"code $i\" | head -c 250000; done > bin/server && chmod 0755 bin/server");
     const std::string archive = ZipSource("-r -n .bin");
+    const std::vector<std::pair<const char*, ExtractOptions (*)(unsigned)>> modes = {
+        {"in memory", [](unsigned workers) {
+             ExtractOptions options;
+             options.workers = workers;
+             return options;
+         }},
+        {"streamed", SmallMemory},
+        {"streamed on several threads", ParallelStreams},
+    };
     for (const unsigned workers : {1u, 2u, 4u}) {
-        for (const bool smallMemory : {false, true}) {
-            SCOPED_TRACE(std::to_string(workers) + (smallMemory ? " workers, streamed" : ""));
+        for (const auto& [mode, optionsFor] : modes) {
+            SCOPED_TRACE(std::to_string(workers) + " workers, " + mode);
             Shell("rm -rf '" + work + "' && mkdir '" + work + "'");
             PlaceTempArchive(archive);
             ScopedWorkFolder cwd(work);
             RecordingUi ui;
-            ExtractOptions options;
-            options.workers = workers;
-            ASSERT_EQ(Unzip(ui, smallMemory ? SmallMemory(workers) : options), "");
+            ASSERT_EQ(Unzip(ui, optionsFor(workers)), "");
             Shell("diff -r '" + src + "' '" + Work("OrvantisTemp") + "'");
         }
     }

@@ -1,0 +1,247 @@
+// Inflating one long deflate stream on several threads: the same bytes, CRC-32 and errors as
+// the plain stream, whether the stream can be cut in many places, in none, or a piece is
+// too large to hold in memory. The streams are made by zlib, which writes stored blocks for
+// data it cannot compress, as Info-ZIP's zip does.
+#include "installer/parallel_inflate.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/file_descriptor.h"
+#include "installer/zip_reader.h"
+#include "support/temp_tree.h"
+
+namespace {
+
+constexpr size_t PREFIX = 1234;  // the stream starts this far into its file, as in an archive
+constexpr size_t K = 1024;
+
+// A stretch of data: 'r' random bytes, 't' text-like words, 'z' zeros.
+struct Stretch {
+    char kind;
+    size_t size;
+};
+
+std::vector<Stretch> Repeat(const std::vector<Stretch>& runs, int times) {
+    std::vector<Stretch> all;
+    for (int i = 0; i < times; ++i) all.insert(all.end(), runs.begin(), runs.end());
+    return all;
+}
+
+std::vector<Stretch> Then(std::vector<Stretch> a, const std::vector<Stretch>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::string MakeData(const std::vector<Stretch>& runs) {
+    static const char* const words[] = {"orvantis ", "server ", "install ", "data ",   "log\n",
+                                        "grafana ",  "influx ", "upgrade ", "folder ", "zip "};
+    std::mt19937 rng(7);
+    std::string data;
+    for (const Stretch& run : runs) {
+        const size_t end = data.size() + run.size;
+        while (data.size() < end) {
+            if (run.kind == 'r') data.push_back(static_cast<char>(rng() & 0xFF));
+            if (run.kind == 'z') data.push_back('\0');
+            if (run.kind == 't') data += words[rng() % 10];
+        }
+        data.resize(end);
+    }
+    return data;
+}
+
+std::string Deflate(const std::string& data) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string packed(deflateBound(&z, data.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(packed.data());
+    z.avail_out = static_cast<uInt>(packed.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    packed.resize(z.total_out);
+    deflateEnd(&z);
+    return packed;
+}
+
+uint32_t Crc(const std::string& data) {
+    return static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+}
+
+ParallelInflateOptions SmallPieces(unsigned threads) {
+    ParallelInflateOptions options;
+    options.threads = threads;
+    options.pieceTarget = 64 * K;
+    options.searchLimit = 256 * K;
+    options.outputLimit = 1024 * K;
+    return options;
+}
+
+class ParallelInflateTest : public ::testing::Test {
+  protected:
+    testsupport::TempTree tree;
+    const std::string packedPath = tree.Path("archive");
+    const std::string outPath = tree.Path("out.bin");
+
+    void WritePacked(const std::string& packed) {
+        std::ofstream(packedPath, std::ios::binary) << std::string(PREFIX, 'P') << packed;
+    }
+
+    std::string Output() {
+        std::ifstream in(outPath, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    // Runs one inflater on the packed stream written before; the output goes to outPath, or
+    // to the given file when one is named.
+    template <typename Inflater>
+    DeflateStream::Result Inflate(Inflater& inflater, uint64_t packedSize, uint64_t expected,
+                                  const std::string& to = "") {
+        FileDescriptor in(open(packedPath.c_str(), O_RDONLY | O_CLOEXEC));
+        const std::string target = to.empty() ? outPath : to;
+        FileDescriptor out(open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        EXPECT_TRUE(in.IsOpen() && out.IsOpen());
+        return inflater.Run(in.Get(), "archive", PREFIX, packedSize, out.Get(), "out.bin",
+                            expected);
+    }
+};
+
+struct ShapeCase {
+    const char* name;
+    std::vector<Stretch> runs;
+    size_t minPieces;  // inflated in memory at least
+    bool restStreamed;
+};
+
+TEST_F(ParallelInflateTest, GivesTheBytesAndCrcOfTheDataWhereverItCanBeCut) {
+    const std::vector<Stretch> mixed = {{'r', 100 * K}, {'t', 200 * K}};
+    const std::vector<ShapeCase> cases = {
+        {"cut in many places", Repeat(mixed, 8), 4, false},
+        {"no stored blocks at all", {{'t', 4096 * K}}, 0, true},
+        {"cuts, then a long stretch without", Then(Repeat(mixed, 4), {{'t', 4096 * K}}), 2, true},
+        {"a piece too large to hold",
+         Then(Then(Repeat(mixed, 3), {{'z', 8192 * K}}), Repeat(mixed, 3)), 2, true},
+        {"shorter than a piece", {{'t', 10 * K}}, 1, false},
+    };
+    for (const ShapeCase& c : cases) {
+        const std::string data = MakeData(c.runs);
+        const std::string packed = Deflate(data);
+        WritePacked(packed);
+        for (const unsigned threads : {1u, 2u, 4u}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(threads) + " threads");
+            ParallelInflate inflater(SmallPieces(threads));
+            const DeflateStream::Result r = Inflate(inflater, packed.size(), data.size());
+            EXPECT_EQ(r.error, "");
+            EXPECT_FALSE(r.corrupt || r.tooLong || r.readFailed);
+            EXPECT_EQ(r.produced, data.size());
+            EXPECT_EQ(r.crc, Crc(data));
+            EXPECT_TRUE(Output() == data) << "the output differs";
+            EXPECT_GE(inflater.PiecesInflated(), c.minPieces);
+            EXPECT_EQ(inflater.RestStreamed(), c.restStreamed);
+        }
+    }
+}
+
+TEST_F(ParallelInflateTest, StreamsOfInfoZipAreCutAtTheirStoredBlocks) {
+    const std::string data = MakeData(Repeat({{'r', 150 * K}, {'t', 250 * K}}, 6));
+    std::ofstream(tree.Path("server"), std::ios::binary) << data;
+    const std::string zipPath = tree.Path("product.zip");
+    ASSERT_EQ(std::system(("cd '" + tree.Root() + "' && zip -q -X product.zip server").c_str()), 0);
+    std::vector<ZipEntry> entries;
+    ASSERT_EQ(ReadZipDirectory(zipPath, &entries), "");
+    ASSERT_EQ(entries.size(), 1u);
+    std::ifstream in(zipPath, std::ios::binary);
+    std::string archive((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto* h = reinterpret_cast<const unsigned char*>(&archive[entries[0].headerOffset]);
+    const size_t dataAt =
+        entries[0].headerOffset + 30 + (h[26] | h[27] << 8) + (h[28] | h[29] << 8);
+    WritePacked(archive.substr(dataAt, entries[0].compressedSize));
+
+    ParallelInflate inflater(SmallPieces(2));
+    const DeflateStream::Result r = Inflate(inflater, entries[0].compressedSize, data.size());
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.crc, entries[0].crc32);
+    EXPECT_TRUE(Output() == data) << "the output differs";
+    EXPECT_GE(inflater.PiecesInflated(), 4u);
+    EXPECT_FALSE(inflater.RestStreamed());
+}
+
+// What the caller acts on: the error and its kind, and how much came out with what CRC.
+void ExpectSameOutcome(const DeflateStream::Result& parallel, const DeflateStream::Result& plain) {
+    EXPECT_EQ(parallel.error, plain.error);
+    EXPECT_EQ(parallel.readFailed, plain.readFailed);
+    EXPECT_EQ(parallel.corrupt, plain.corrupt);
+    EXPECT_EQ(parallel.tooLong, plain.tooLong);
+    if (!plain.tooLong) {
+        EXPECT_EQ(parallel.produced, plain.produced);
+        EXPECT_EQ(parallel.crc, plain.crc);
+    }
+}
+
+class ParallelInflateErrorTest : public ParallelInflateTest {
+  protected:
+    const std::string data = MakeData(Repeat({{'r', 100 * K}, {'t', 200 * K}}, 8));
+    const std::string packed = Deflate(data);
+
+    // Runs the plain stream and the parallel one on the same input and expects the same.
+    DeflateStream::Result Compare(uint64_t packedSize, uint64_t expected) {
+        DeflateStream plain;
+        const DeflateStream::Result p = Inflate(plain, packedSize, expected);
+        ParallelInflate parallel(SmallPieces(2));
+        const DeflateStream::Result r = Inflate(parallel, packedSize, expected);
+        ExpectSameOutcome(r, p);
+        return r;
+    }
+};
+
+TEST_F(ParallelInflateErrorTest, CorruptDataLateInTheStreamIsCorruptAsInThePlainStream) {
+    // The first damaged byte from three quarters on that the plain stream finds corrupt (a
+    // byte in a stored block only changes the data, which the CRC-32 catches).
+    DeflateStream plain;
+    for (size_t at = packed.size() * 3 / 4; at < packed.size(); ++at) {
+        std::string damaged = packed;
+        damaged[at] = static_cast<char>(damaged[at] ^ 0x5a);
+        WritePacked(damaged);
+        if (!Inflate(plain, damaged.size(), data.size()).corrupt) continue;
+        const DeflateStream::Result r = Compare(damaged.size(), data.size());
+        EXPECT_TRUE(r.corrupt);
+        EXPECT_LT(r.produced, data.size());
+        return;
+    }
+    FAIL() << "no damaged byte made the stream corrupt";
+}
+
+TEST_F(ParallelInflateErrorTest, SizesAndTruncationAreTheSameAsInThePlainStream) {
+    WritePacked(packed);
+    EXPECT_TRUE(Compare(packed.size(), data.size() - 1).tooLong);
+    EXPECT_EQ(Compare(packed.size(), data.size() + 1000).produced, data.size());
+    // The archive file ends before the packed data does: past the stream's end, and inside.
+    const std::string truncated = "the archive ends inside its data (truncated archive)";
+    EXPECT_EQ(Compare(packed.size() + 100 * K, data.size()).error, truncated);
+    WritePacked(packed.substr(0, packed.size() * 2 / 3));
+    const DeflateStream::Result r = Compare(packed.size(), data.size());
+    EXPECT_EQ(r.error, truncated);
+    EXPECT_TRUE(r.readFailed);
+}
+
+TEST_F(ParallelInflateErrorTest, AFailedWriteIsTheErrorOfThePlainStream) {
+    WritePacked(packed);
+    ParallelInflate parallel(SmallPieces(2));
+    EXPECT_EQ(Inflate(parallel, packed.size(), data.size(), "/dev/full").error,
+              "write out.bin: No space left on device");
+}
+
+}  // namespace
