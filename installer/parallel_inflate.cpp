@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr uint64_t WINDOW = 32768;  // how far back a deflate match may reach
-constexpr uint64_t READ_STEP = uint64_t{1} << 20;
-constexpr size_t STORED_HEADER = 5;  // the header byte, LEN and NLEN
+constexpr uint64_t WINDOW = 32768;                   // how far back a deflate match may reach
+constexpr uint64_t READ_STEP = uint64_t{128} << 10;  // read ahead while looking for a cut
+constexpr size_t STORED_HEADER = 5;                  // the header byte, LEN and NLEN
 constexpr uint64_t NO_HEADER = UINT64_MAX;
 
 unsigned Le16At(const uint8_t* p) { return p[0] | (p[1] << 8); }
@@ -36,6 +36,8 @@ struct Piece {
     // the inflater stops there; NO_HEADER for the stream's own last piece.
     uint64_t lastHeader = NO_HEADER;
     bool rest = false;  // not cut: streamed, from start to the stream's end
+    // The packed bytes up to the target, read outside the lock; the cutting reads the rest.
+    uint64_t front = 0;
 };
 
 // A piece's packed bytes; grown without clearing, as every byte is read into.
@@ -116,7 +118,7 @@ class ParallelInflate::Job {
             if (!output && !piece.rest) output.reset(new uint8_t[outputRoom]);
             size_t produced = 0;
             const bool ok =
-                !piece.rest && decompressor &&
+                !piece.rest && decompressor && ReadFront(&input, piece) &&
                 Inflate(decompressor.get(), piece, &input, output.get(), outputRoom, &produced);
             const uint32_t crc = ok ? libdeflate_crc32(0, output.get(), produced) : 0;
             if (!WriteInTurn(piece, ok ? output.get() : nullptr, produced, crc)) return;
@@ -175,13 +177,17 @@ class ParallelInflate::Job {
         return true;
     }
 
-    // Reads from the piece's start and looks, past the target, for a byte where a stored
-    // block begins that, with the stored blocks after it, holds a whole window. The block
-    // before it is stored too, so that it also begins on a byte and can be marked final.
+    // Reads past the piece's target and looks there for a byte where a stored block begins
+    // that, with the stored blocks after it, holds a whole window. The block before it is
+    // stored too, so that it also begins on a byte and can be marked final. The bytes before
+    // the target are left for ReadFront.
     bool ReadAndCut(PackedBytes* input, Piece* piece) {
         const uint64_t left = packedSize_ - piece->start;
         const uint64_t reach = std::min(left, options_.pieceTarget + options_.searchLimit);
+        piece->front = std::min(left, options_.pieceTarget);
         input->size = 0;
+        input->Reserve(piece->front + READ_STEP);
+        input->size = piece->front;
         // True when the bytes up to end (relative to the piece) are in input.
         auto have = [&](uint64_t end) {
             return ReadUpTo(input, piece->start, std::min(end, left)) && input->size >= end;
@@ -223,8 +229,16 @@ class ParallelInflate::Job {
         return true;
     }
 
-    // Reads the piece's packed bytes up to end (relative to start); false on a failed or
-    // short read.
+    bool ReadFront(PackedBytes* input, const Piece& piece) {
+        size_t got = 0;
+        const std::string err =
+            PreadFull(inFd_, input->data.get(), piece.front,
+                      static_cast<off_t>(packedOffset_ + piece.start), &got, inPath_);
+        return err.empty() && got == piece.front;
+    }
+
+    // Reads the piece's packed bytes from input->size up to end (relative to the piece's
+    // start); false on a failed or short read.
     bool ReadUpTo(PackedBytes* input, uint64_t start, uint64_t end) {
         if (input->size >= end) return true;
         input->Reserve(end);

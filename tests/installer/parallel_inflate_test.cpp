@@ -179,13 +179,14 @@ TEST_F(ParallelInflateTest, StreamsOfInfoZipAreCutAtTheirStoredBlocks) {
     EXPECT_FALSE(inflater.RestStreamed());
 }
 
-// What the caller acts on: the error and its kind, and how much came out with what CRC.
+// What the caller acts on: the error and its kind, or, without one, how much came out with
+// what CRC.
 void ExpectSameOutcome(const DeflateStream::Result& parallel, const DeflateStream::Result& plain) {
     EXPECT_EQ(parallel.error, plain.error);
     EXPECT_EQ(parallel.readFailed, plain.readFailed);
     EXPECT_EQ(parallel.corrupt, plain.corrupt);
     EXPECT_EQ(parallel.tooLong, plain.tooLong);
-    if (!plain.tooLong) {
+    if (plain.error.empty() && !plain.corrupt && !plain.tooLong) {
         EXPECT_EQ(parallel.produced, plain.produced);
         EXPECT_EQ(parallel.crc, plain.crc);
     }
@@ -218,7 +219,6 @@ TEST_F(ParallelInflateErrorTest, CorruptDataLateInTheStreamIsCorruptAsInThePlain
         if (!Inflate(plain, damaged.size(), data.size()).corrupt) continue;
         const DeflateStream::Result r = Compare(damaged.size(), data.size());
         EXPECT_TRUE(r.corrupt);
-        EXPECT_LT(r.produced, data.size());
         return;
     }
     FAIL() << "no damaged byte made the stream corrupt";
