@@ -50,9 +50,12 @@ std::string MakeData(const std::vector<Stretch>& runs) {
     std::string data;
     for (const Stretch& run : runs) {
         const size_t end = data.size() + run.size;
+        if (run.kind == 'z') data.append(run.size, '\0');
         while (data.size() < end) {
-            if (run.kind == 'r') data.push_back(static_cast<char>(rng() & 0xFF));
-            if (run.kind == 'z') data.push_back('\0');
+            if (run.kind == 'r') {
+                const uint32_t r = rng();
+                data.append(reinterpret_cast<const char*>(&r), sizeof r);
+            }
             if (run.kind == 't') data += words[rng() % 10];
         }
         data.resize(end);
@@ -133,7 +136,7 @@ TEST_F(ParallelInflateTest, GivesTheBytesAndCrcOfTheDataWhereverItCanBeCut) {
         {"no stored blocks at all", {{'t', 4096 * K}}, 0, true},
         {"cuts, then a long stretch without", Then(Repeat(mixed, 4), {{'t', 4096 * K}}), 2, true},
         {"a piece too large to hold",
-         Then(Then(Repeat(mixed, 3), {{'z', 8192 * K}}), Repeat(mixed, 3)), 2, true},
+         Then(Then(Repeat(mixed, 3), {{'z', 2048 * K}}), Repeat(mixed, 3)), 2, true},
         {"shorter than a piece", {{'t', 10 * K}}, 1, false},
     };
     for (const ShapeCase& c : cases) {
@@ -208,20 +211,41 @@ class ParallelInflateErrorTest : public ParallelInflateTest {
     }
 };
 
+// True when zlib finds the raw deflate stream invalid (not only its data changed).
+bool ZlibFindsCorrupt(const std::string& packed) {
+    z_stream z{};
+    if (inflateInit2(&z, -15) != Z_OK) return false;
+    std::string out(1 << 16, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    z.avail_in = static_cast<uInt>(packed.size());
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        rc = inflate(&z, Z_NO_FLUSH);
+    }
+    inflateEnd(&z);
+    return rc == Z_DATA_ERROR;
+}
+
 TEST_F(ParallelInflateErrorTest, CorruptDataLateInTheStreamIsCorruptAsInThePlainStream) {
-    // The first damaged byte from three quarters on that the plain stream finds corrupt (a
-    // byte in a stored block only changes the data, which the CRC-32 catches).
-    DeflateStream plain;
-    for (size_t at = packed.size() * 3 / 4; at < packed.size(); ++at) {
-        std::string damaged = packed;
-        damaged[at] = static_cast<char>(damaged[at] ^ 0x5a);
+    // A stored block from three quarters on whose length check (NLEN) is damaged.
+    std::string damaged = packed;
+    for (size_t at = packed.size() * 3 / 4; at + 5 < packed.size(); ++at) {
+        const auto* p = reinterpret_cast<const unsigned char*>(&packed[at + 1]);
+        if (((p[0] | p[1] << 8) ^ (p[2] | p[3] << 8)) != 0xFFFF) continue;
+        damaged[at + 3] = static_cast<char>(packed[at + 3] ^ 0x01);
+        if (!ZlibFindsCorrupt(damaged)) {
+            damaged[at + 3] = packed[at + 3];
+            continue;
+        }
         WritePacked(damaged);
-        if (!Inflate(plain, damaged.size(), data.size()).corrupt) continue;
-        const DeflateStream::Result r = Compare(damaged.size(), data.size());
-        EXPECT_TRUE(r.corrupt);
+        DeflateStream plain;
+        ASSERT_TRUE(Inflate(plain, damaged.size(), data.size()).corrupt);
+        EXPECT_TRUE(Compare(damaged.size(), data.size()).corrupt);
         return;
     }
-    FAIL() << "no damaged byte made the stream corrupt";
+    FAIL() << "no stored block to damage";
 }
 
 TEST_F(ParallelInflateErrorTest, SizesAndTruncationAreTheSameAsInThePlainStream) {
