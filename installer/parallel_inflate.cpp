@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/byte_reader.h"
 #include "base/file_io.h"
 
 namespace {
@@ -20,10 +21,8 @@ constexpr uint64_t READ_STEP = uint64_t{128} << 10;  // read ahead while looking
 constexpr size_t STORED_HEADER = 5;                  // the header byte, LEN and NLEN
 constexpr uint64_t NO_HEADER = UINT64_MAX;
 
-unsigned Le16At(const uint8_t* p) { return p[0] | (p[1] << 8); }
-
 // LEN and its complement NLEN, as a stored block carries them after its header byte.
-bool StoredLengthAt(const uint8_t* p) { return (Le16At(p) ^ Le16At(p + 2)) == 0xFFFF; }
+bool StoredLengthAt(const uint8_t* p) { return (Le16(p) ^ Le16(p + 2)) == 0xFFFF; }
 
 // A stored block that starts on a byte (it follows another stored block) and is not the last.
 bool AlignedStoredBlockAt(const uint8_t* p) { return (p[0] & 7) == 0 && StoredLengthAt(p + 1); }
@@ -82,7 +81,7 @@ class ParallelInflate::Job {
         for (unsigned i = 1; i < options_.threads; ++i) helpers.emplace_back([this] { Work(); });
         Work();
         for (auto& helper : helpers) helper.join();
-        *piecesInflated = piecesWritten_;
+        *piecesInflated = nextToWrite_;
         *restStreamed = false;
 
         DeflateStream::Result result;
@@ -125,8 +124,9 @@ class ParallelInflate::Job {
         }
     }
 
-    // Waits for the piece's turn and writes it at the end of the file, or takes up the
-    // stream from the piece (ok false); false when nothing more is to be inflated in memory.
+    // Waits for the piece's turn and writes its data at the end of the file, or, without
+    // data, has the stream taken up from the piece; false when nothing more is to be
+    // inflated in memory.
     // Writing in turn keeps the file's position at the end of what was written, and keeps
     // the two threads from contending for the file.
     bool WriteInTurn(const Piece& piece, const uint8_t* data, size_t produced, uint32_t crc) {
@@ -156,7 +156,6 @@ class ParallelInflate::Job {
                 written_ += produced;
                 crc_ =
                     static_cast<uint32_t>(crc32_combine(crc_, crc, static_cast<z_off_t>(produced)));
-                ++piecesWritten_;
                 ++nextToWrite_;
             }
         }
@@ -198,11 +197,11 @@ class ParallelInflate::Job {
             }
             const uint8_t* p = input->data.get() + c;
             if (!StoredLengthAt(p + 1)) continue;
-            const uint64_t previous = c + STORED_HEADER + Le16At(p + 1);
+            const uint64_t previous = c + STORED_HEADER + Le16(p + 1);
             if (!have(previous + STORED_HEADER)) continue;
             const uint8_t* b = input->data.get() + previous;
             if (!AlignedStoredBlockAt(b)) continue;
-            const uint64_t cut = previous + STORED_HEADER + Le16At(b + 1);
+            const uint64_t cut = previous + STORED_HEADER + Le16(b + 1);
             if (!StoredWindowAt(have, *input, cut)) continue;
             piece->end = piece->start + cut;
             piece->lastHeader = piece->start + previous;
@@ -223,18 +222,14 @@ class ParallelInflate::Job {
             if (!have(rel + STORED_HEADER)) return false;
             const uint8_t* p = input.data.get() + rel;
             if (!AlignedStoredBlockAt(p)) return false;
-            stored += Le16At(p + 1);
-            rel += STORED_HEADER + Le16At(p + 1);
+            stored += Le16(p + 1);
+            rel += STORED_HEADER + Le16(p + 1);
         }
         return true;
     }
 
     bool ReadFront(PackedBytes* input, const Piece& piece) {
-        size_t got = 0;
-        const std::string err =
-            PreadFull(inFd_, input->data.get(), piece.front,
-                      static_cast<off_t>(packedOffset_ + piece.start), &got, inPath_);
-        return err.empty() && got == piece.front;
+        return ReadPacked(input->data.get(), piece.start, piece.front) == piece.front;
     }
 
     // Reads the piece's packed bytes from input->size up to end (relative to the piece's
@@ -242,12 +237,19 @@ class ParallelInflate::Job {
     bool ReadUpTo(PackedBytes* input, uint64_t start, uint64_t end) {
         if (input->size >= end) return true;
         input->Reserve(end);
+        const uint64_t want = end - input->size;
+        const uint64_t got = ReadPacked(input->data.get() + input->size, start + input->size, want);
+        input->size += got;
+        return got == want;
+    }
+
+    // Reads n packed bytes from offset (from the stream's start); how many came, fewer on a
+    // failed read or at the end of the file.
+    uint64_t ReadPacked(uint8_t* to, uint64_t offset, uint64_t n) {
         size_t got = 0;
         const std::string err =
-            PreadFull(inFd_, input->data.get() + input->size, end - input->size,
-                      static_cast<off_t>(packedOffset_ + start + input->size), &got, inPath_);
-        input->size += got;
-        return err.empty() && input->size == end;
+            PreadFull(inFd_, to, n, static_cast<off_t>(packedOffset_ + offset), &got, inPath_);
+        return err.empty() ? got : 0;
     }
 
     static bool Inflate(libdeflate_decompressor* decompressor, const Piece& piece,
@@ -288,7 +290,6 @@ class ParallelInflate::Job {
     uint64_t cutAt_ = 0;
     size_t piecesCut_ = 0;
     size_t nextToWrite_ = 0;
-    size_t piecesWritten_ = 0;
     uint64_t written_ = 0;
     uint32_t crc_ = 0;
     bool stopped_ = false;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/file_descriptor.h"
+#include "support/pipe.h"
 
 namespace {
 
@@ -37,22 +38,8 @@ extern "C" ssize_t __wrap_write(int fd, const void* data, size_t n) {
 
 namespace {
 
-struct Pipe {
-    FileDescriptor in, out;
-    Pipe() {
-        int fds[2];
-        EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
-        in.Reset(fds[0]);
-        out.Reset(fds[1]);
-    }
-    std::string ReadAvailable() {
-        std::string got;
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(in.Get(), buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
-        return got;
-    }
-};
+using testsupport::Pipe;
+using testsupport::ReadToEnd;
 
 class WriteAllTest : public ::testing::Test {
   protected:
@@ -71,7 +58,7 @@ TEST_F(WriteAllTest, GoesOnAfterShortAndInterruptedWrites) {
     EXPECT_EQ(WriteAll(p.out.Get(), data.data(), data.size(), "pipe"), "");
     EXPECT_TRUE(writeScript.empty());
     p.out.Reset();
-    EXPECT_EQ(p.ReadAvailable(), data);
+    EXPECT_EQ(ReadToEnd(p.in.Get()), data);
 }
 
 TEST_F(WriteAllTest, AWriteOfNothingIsAnError) {
@@ -80,7 +67,7 @@ TEST_F(WriteAllTest, AWriteOfNothingIsAnError) {
     writeScript = {3, 0};
     EXPECT_EQ(WriteAll(p.out.Get(), "abcdef", 6, "out.bin"), "write out.bin: Input/output error");
     p.out.Reset();
-    EXPECT_EQ(p.ReadAvailable(), "abc");
+    EXPECT_EQ(ReadToEnd(p.in.Get()), "abc");
 }
 
 TEST_F(WriteAllTest, AFailedWriteNamesThePathAndTheReason) {

@@ -14,26 +14,12 @@
 #include <string>
 
 #include "base/file_descriptor.h"
+#include "support/pipe.h"
 
 namespace {
 
-struct Pipe {
-    FileDescriptor in, out;
-    Pipe() {
-        int fds[2];
-        EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
-        in.Reset(fds[0]);
-        out.Reset(fds[1]);
-    }
-};
-
-std::string ReadToEnd(int fd) {
-    std::string got;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
-    return got;
-}
+using testsupport::Pipe;
+using testsupport::ReadToEnd;
 
 // Runs the program with options, its standard output captured; returns the output and
 // sets *status to the wait status.

@@ -8,6 +8,8 @@
 // The progress values of the copy, the extraction and the move come from the formulas that
 // progress_test.cpp checks at their edges; here they are checked in their place in a run,
 // with 95 and 100 that only the run sets.
+#include "installer/run.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -22,7 +24,6 @@
 
 #include "installer/globals.h"
 #include "installer/process.h"
-#include "installer/run.h"
 #include "package_fixtures.h"
 #include "support/screen.h"
 
@@ -120,11 +121,16 @@ const std::vector<std::pair<std::string, std::string>> Product = {
 // (smaller than one read buffer: the copy shows 10 twice): trunc(i / 4 * 55) + 10 after
 // entry i, then 65.
 Calls CopyAndExtract() {
-    return {"progress 10", "progress 10",
-            "log Extract: bin/Orvantis", "progress 10",
-            "log Extract: Service/grafana/data/", "progress 23",
-            "log Extract: Service/grafana/grafana.db", "progress 37",
-            "log Extract: sqlite/Orvantis.db", "progress 51",
+    return {"progress 10",
+            "progress 10",
+            "log Extract: bin/Orvantis",
+            "progress 10",
+            "log Extract: Service/grafana/data/",
+            "progress 23",
+            "log Extract: Service/grafana/grafana.db",
+            "progress 37",
+            "log Extract: sqlite/Orvantis.db",
+            "progress 51",
             "progress 65"};
 }
 
@@ -160,8 +166,7 @@ class RunTest : public PackageTest {
 
     // Runs one installation in the working folder with the package and the given answers
     // of the child processes (by program name; others exit with 0).
-    Calls RunWith(const std::string& package,
-                  std::map<std::string, ProcessResult> answers = {}) {
+    Calls RunWith(const std::string& package, std::map<std::string, ProcessResult> answers = {}) {
         ScopedWorkFolder cwd(work);
         ScopedProcessRunner runner([&](const std::string& program,
                                        const std::vector<std::string>& args,
@@ -201,11 +206,21 @@ class RunTest : public PackageTest {
         EXPECT_EQ(sortedSeen, sortedNames) << "the top-level entries moved";
         for (size_t i = 0; i < seen.size(); ++i) {
             lines.push_back("log " + seen[i] + " Copy to " + dst);
-            lines.push_back("progress " + std::to_string(MoveProgressValue(
-                                              static_cast<int64_t>(i),
-                                              static_cast<int64_t>(seen.size()))));
+            lines.push_back("progress " +
+                            std::to_string(MoveProgressValue(static_cast<int64_t>(i),
+                                                             static_cast<int64_t>(seen.size()))));
         }
         return lines;
+    }
+
+    // A fresh install of the product package, up to and with the service question.
+    Calls FreshInstallUpToTheServiceQuestion(const Calls& recorded) {
+        return Join({StopCommands(dst),
+                     {AllOff, "log Create folder: " + dst, "progress 1", "log Extract: ZIP file"},
+                     CopyAndExtract(),
+                     MoveLines(recorded, {"bin", "Service", "sqlite"}),
+                     {"progress 95", "log CopyGrafana DB", "run " + dst + "/EventJournal -iv 1.5.2",
+                      "question: Run as Linux service to start ? (default 1)"}});
     }
 
     static Calls Join(std::initializer_list<Calls> parts) {
@@ -230,14 +245,8 @@ TEST_F(RunTest, FreshInstallWithoutServiceEndsWithTheCompletionDialogAndQuits) {
     const Calls recorded = RunWith(package);
 
     EXPECT_EQ(recorded,
-              Join({StopCommands(dst),
-                    {AllOff, "log Create folder: " + dst, "progress 1", "log Extract: ZIP file"},
-                    CopyAndExtract(),
-                    MoveLines(recorded, {"bin", "Service", "sqlite"}),
-                    {"progress 95", "log CopyGrafana DB",
-                     "run " + dst + "/EventJournal -iv 1.5.2",
-                     "question: Run as Linux service to start ? (default 1)", "progress 100",
-                     "complete dialog with the management box", "quit"}}));
+              Join({FreshInstallUpToTheServiceQuestion(recorded),
+                    {"progress 100", "complete dialog with the management box", "quit"}}));
     EXPECT_EQ(ReadFile(dst + "/bin/Orvantis"), "server 1.5.2");
     EXPECT_EQ(ReadFile(dst + "/Service/grafana/data/grafana.db"), "dashboard template");
     EXPECT_FALSE(Exists(dst + "/Service/grafana/grafana.db"));
@@ -252,14 +261,8 @@ TEST_F(RunTest, FreshInstallWithServiceAndManagementSetup) {
     const Calls recorded = RunWith(ProductPackage());
 
     EXPECT_EQ(recorded,
-              Join({StopCommands(dst),
-                    {AllOff, "log Create folder: " + dst, "progress 1", "log Extract: ZIP file"},
-                    CopyAndExtract(),
-                    MoveLines(recorded, {"bin", "Service", "sqlite"}),
-                    {"progress 95", "log CopyGrafana DB",
-                     "run " + dst + "/EventJournal -iv 1.5.2",
-                     "question: Run as Linux service to start ? (default 1)",
-                     "log (service registration for " + dst + ")", "progress 100",
+              Join({FreshInstallUpToTheServiceQuestion(recorded),
+                    {"log (service registration for " + dst + ")", "progress 100",
                      "complete dialog with the management box", "log Run Orvantis Management",
                      "run " + dst + "/OrvantisMan -setup", "quit"}}));
     EXPECT_FALSE(bl_UiPause.load());
@@ -277,17 +280,10 @@ TEST_F(RunTest, FailedStopCommandsAreIgnoredAndASetupToolThatCannotStartIsShown)
                                    {"EventJournal", Exited(3)},
                                    {"OrvantisMan", NotStarted("Permission denied")}});
 
-    EXPECT_EQ(recorded,
-              Join({StopCommands(dst),
-                    {AllOff, "log Create folder: " + dst, "progress 1", "log Extract: ZIP file"},
-                    CopyAndExtract(),
-                    MoveLines(recorded, {"bin", "Service", "sqlite"}),
-                    {"progress 95", "log CopyGrafana DB",
-                     "run " + dst + "/EventJournal -iv 1.5.2",
-                     "question: Run as Linux service to start ? (default 1)", "progress 100",
-                     "complete dialog with the management box", "log Run Orvantis Management",
-                     "run " + dst + "/OrvantisMan -setup", "error box: Permission denied",
-                     "quit"}}));
+    EXPECT_EQ(recorded, Join({FreshInstallUpToTheServiceQuestion(recorded),
+                              {"progress 100", "complete dialog with the management box",
+                               "log Run Orvantis Management", "run " + dst + "/OrvantisMan -setup",
+                               "error box: Permission denied", "quit"}}));
     EXPECT_FALSE(bl_UiPause.load());
 }
 
@@ -299,16 +295,9 @@ TEST_F(RunTest, FailedServiceRegistrationLeavesOnlyCancel) {
         "symlink /etc/init.d/Orvantisd /etc/rc2.d/S20Orvantisd: No such file or directory";
     const Calls recorded = RunWith(ProductPackage());
 
-    EXPECT_EQ(recorded,
-              Join({StopCommands(dst),
-                    {AllOff, "log Create folder: " + dst, "progress 1", "log Extract: ZIP file"},
-                    CopyAndExtract(),
-                    MoveLines(recorded, {"bin", "Service", "sqlite"}),
-                    {"progress 95", "log CopyGrafana DB",
-                     "run " + dst + "/EventJournal -iv 1.5.2",
-                     "question: Run as Linux service to start ? (default 1)",
-                     "log (service registration for " + dst + ")",
-                     "error box: " + serviceError, OnlyCancel}}));
+    EXPECT_EQ(recorded, Join({FreshInstallUpToTheServiceQuestion(recorded),
+                              {"log (service registration for " + dst + ")",
+                               "error box: " + serviceError, OnlyCancel}}));
     EXPECT_EQ(ReadFile(dst + "/bin/Orvantis"), "server 1.5.2");
     EXPECT_TRUE(NoTemporaryFiles());
 }
@@ -318,21 +307,22 @@ TEST_F(RunTest, FailedServiceRegistrationLeavesOnlyCancel) {
 TEST_F(RunTest, UpgradeKeepsTheDataUpgradesTheDatabaseAndAsksNothing) {
     InstalledProduct();
     // The package's own time-series folder beside the kept data.
-    const Calls recorded = RunWith(ProductPackage(
-        {{"bin/Orvantis", "server 1.5.2"}, {"InfluxDB/data/shard", "empty shard"},
-         {"InfluxDB/influxd", "tsdb 2"}}));
+    const Calls recorded = RunWith(ProductPackage({{"bin/Orvantis", "server 1.5.2"},
+                                                   {"InfluxDB/data/shard", "empty shard"},
+                                                   {"InfluxDB/influxd", "tsdb 2"}}));
 
-    EXPECT_EQ(recorded,
-              Join({StopCommands(dst),
-                    {AllOff, "progress 1", "log Extract: ZIP file", "progress 10", "progress 10",
-                     "log Extract: bin/Orvantis", "progress 10", "log Extract: InfluxDB/data/shard",
-                     "progress 28", "log Extract: InfluxDB/influxd", "progress 46", "progress 65",
-                     "run " + dst + "/VersionProbe 1.5.2"},
-                    MoveLines(recorded, {"bin", "InfluxDB"}),
-                    {"progress 95", "log Upgrade DB",
-                     "run " + dst + "/SchemaUpdater -path " + dst + "/sqlite/Orvantis.db -target 1.5.2",
-                     "run " + dst + "/EventJournal -nv 1.5.2", "progress 100",
-                     "complete dialog without the management box", "quit"}}));
+    EXPECT_EQ(
+        recorded,
+        Join({StopCommands(dst),
+              {AllOff, "progress 1", "log Extract: ZIP file", "progress 10", "progress 10",
+               "log Extract: bin/Orvantis", "progress 10", "log Extract: InfluxDB/data/shard",
+               "progress 28", "log Extract: InfluxDB/influxd", "progress 46", "progress 65",
+               "run " + dst + "/VersionProbe 1.5.2"},
+              MoveLines(recorded, {"bin", "InfluxDB"}),
+              {"progress 95", "log Upgrade DB",
+               "run " + dst + "/SchemaUpdater -path " + dst + "/sqlite/Orvantis.db -target 1.5.2",
+               "run " + dst + "/EventJournal -nv 1.5.2", "progress 100",
+               "complete dialog without the management box", "quit"}}));
     EXPECT_EQ(ReadFile(dst + "/bin/Orvantis"), "server 1.5.2");
     EXPECT_EQ(ReadFile(dst + "/InfluxDB/influxd"), "tsdb 2");
     EXPECT_FALSE(Exists(dst + "/InfluxDB/data/shard"));
@@ -349,11 +339,11 @@ TEST_F(RunTest, RefusedDowngradeWarnsMovesNothingAndLeavesTheWindowReady) {
     InstalledProduct();
     const Calls recorded = RunWith(ProductPackage(), {{"VersionProbe", Exited(1)}});
 
-    EXPECT_EQ(recorded,
-              Join({StopCommands(dst), {AllOff, "progress 1", "log Extract: ZIP file"},
-                    CopyAndExtract(),
-                    {"run " + dst + "/VersionProbe 1.5.2",
-                     "warning box: Cannot downgrade to previous versions.", AllOn}}));
+    EXPECT_EQ(recorded, Join({StopCommands(dst),
+                              {AllOff, "progress 1", "log Extract: ZIP file"},
+                              CopyAndExtract(),
+                              {"run " + dst + "/VersionProbe 1.5.2",
+                               "warning box: Cannot downgrade to previous versions.", AllOn}}));
     EXPECT_EQ(ReadFile(dst + "/bin/Orvantis"), "server 1.4.0");
     EXPECT_EQ(ReadFile(dst + "/sqlite/Orvantis.db"), "the customer's data");
     EXPECT_TRUE(NoTemporaryFiles());
@@ -449,10 +439,12 @@ TEST_F(RunTest, DestinationInsideTheTemporaryFolderIsRefusedBeforeAnythingRuns) 
     Shell("mkdir -p '" + work + "/OrvantisTemp/product'");
     dst = work + "/OrvantisTemp/product";
 
-    EXPECT_EQ(RunWith(package),
-              Calls{"error box: Destination " + dst + " is within the installer's temporary "
-                    "folder " + work + "/OrvantisTemp, which each run overwrites and removes. "
-                    "Choose another folder."});
+    EXPECT_EQ(RunWith(package), Calls{"error box: Destination " + dst +
+                                      " is within the installer's temporary "
+                                      "folder " +
+                                      work +
+                                      "/OrvantisTemp, which each run overwrites and removes. "
+                                      "Choose another folder."});
 }
 
 TEST_F(RunTest, UnsafeLeftoverIsRefusedBeforeAnythingRuns) {
@@ -476,8 +468,8 @@ TEST_F(RunTest, SecondLaunchWhileARunIsUnderWayIsRefused) {
     bool stopping = false;
     bool release = false;
     ScopedWorkFolder cwd(work);
-    ScopedProcessRunner runner([&](const std::string& program,
-                                   const std::vector<std::string>& args, const ProcessOptions&) {
+    ScopedProcessRunner runner([&](const std::string& program, const std::vector<std::string>& args,
+                                   const ProcessOptions&) {
         view.Ran(program, args);
         if (program == "/etc/init.d/Orvantisd") {
             std::unique_lock lock(mutex);
@@ -511,11 +503,11 @@ TEST_F(RunTest, SecondLaunchWhileARunIsUnderWayIsRefused) {
     changed.notify_all();
     ASSERT_TRUE(testsupport::WaitUntil([&] { return !launcher.UnderWay(); }));
 
-    const Calls oneRun = Join(
-        {StopCommands(dst),
-         {AllOff, "log Create folder: " + dst, "progress 1", "log Extract: ZIP file",
-          "error box: open " + tree.Path("no-such-package") + ": No such file or directory",
-          AllOn}});
+    const Calls oneRun =
+        Join({StopCommands(dst),
+              {AllOff, "log Create folder: " + dst, "progress 1", "log Extract: ZIP file",
+               "error box: open " + tree.Path("no-such-package") + ": No such file or directory",
+               AllOn}});
     EXPECT_EQ(view.Recorded(), oneRun);
 
     // Once it has ended, the next start is taken.
