@@ -83,8 +83,11 @@ std::shared_ptr<Window> Composer::AddWindow(int posX, int posY, int width, int h
         std::unique_lock lock(mtx);
         windows.push_back(window);
     }
-    window->Draw();
-    flushScreen();
+    {
+        std::lock_guard frame(frameMtx);
+        window->Draw();
+        flushScreen();
+    }
     activateWindow(window);
     RefreshScreen();
     return window;

@@ -39,6 +39,11 @@ class Composer {
     // Guards `windows` and the terminal's clear and flush. Not re-entrant: no composer
     // operation draws or refreshes the screen while holding it.
     std::shared_mutex mtx;
+    // Held by whoever draws and flushes, for the whole of it, so that a flush only ever
+    // shows a finished frame: never a screen that another task has just cleared, nor a
+    // lower window before the windows above it are drawn again. Taken before mtx, never
+    // while holding it, and never across an event handler (handlers add windows).
+    std::mutex frameMtx;
 
     // Fills a new window with its children before any other task can see it.
     using WindowBuilder = std::function<void(const std::shared_ptr<Window>&)>;

@@ -98,13 +98,17 @@ void Composer::processKey(const Event& ev) {
 }
 
 void Composer::deliverAndDraw(const Event& ev) {
-    if (ControlPtr target = consumer) {
+    const ControlPtr target = consumer;
+    if (target) {
         target->ProcessEvent(ev);
-        drawUnderLock(target);
     } else if (ControlPtr top = topWindow()) {
         top->ProcessEvent(ev);
-        // The key may have closed the window; draw whichever is on top now.
-        if (ControlPtr now = topWindow()) now->Draw();
+    }
+    std::lock_guard frame(frameMtx);
+    if (target) {
+        drawUnderLock(target);
+    } else if (ControlPtr now = topWindow()) {
+        now->Draw();  // the key may have closed the window: whichever is on top now
     }
     flushScreen();
 }
@@ -223,6 +227,7 @@ bool Composer::resizeTopWindow(const Event& ev) {
 void Composer::processMouse(const Event& ev) {
     if (ControlPtr target = consumer) {
         target->ProcessEvent(ev);
+        std::lock_guard frame(frameMtx);
         drawUnderLock(target);
         flushScreen();
         return;

@@ -1,5 +1,6 @@
 // What the main loop does with an event, and the full-screen redraw.
 #include <algorithm>
+#include <mutex>
 
 #include "panekit/core/composer.h"
 #include "panekit/core/panekit2_api.h"
@@ -70,14 +71,16 @@ void ProcessEvent(const Event& ev) {
 
 void RefreshScreen() {
     auto& terminal = term::CurrentTerminal();
+    std::lock_guard frame(comp.frameMtx);
     {
         ScopedUpdate update(comp);
         terminal.Clear(ColorWhite, ColorBlack);
     }
+    // One flush after the top window: a flush after each window would show the lower
+    // windows without the ones above them, a flicker of every dialog on each redraw.
     for (const auto& window : comp.getWindowList()) {
         if (!window->Visible()) continue;
         window->Draw();  // takes the composer's lock itself
-        comp.flushScreen();
     }
     comp.flushScreen();
 }

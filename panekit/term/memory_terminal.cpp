@@ -76,7 +76,26 @@ void MemoryTerminal::Flush() {
     ++flushCount;
     lastChangedCells = changedCells;
     totalChangedCells += changedCells;
+    if (frameCheck) {
+        auto rows = rowsOf(shown);
+        if (!frameCheck(rows) && badFrames++ == 0) firstBadFrame = std::move(rows);
+    }
     changed.notify_all();
+}
+
+void MemoryTerminal::CheckEveryFlush(FrameCheck check) {
+    Lock lock(mutex);
+    frameCheck = std::move(check);
+}
+
+int MemoryTerminal::BadFrames() const {
+    Lock lock(mutex);
+    return badFrames;
+}
+
+std::vector<std::string> MemoryTerminal::FirstBadFrame() const {
+    Lock lock(mutex);
+    return firstBadFrame;
 }
 
 void MemoryTerminal::SetCursor(int x, int y) {
@@ -204,7 +223,10 @@ MemoryTerminal::Cell MemoryTerminal::CellAt(int x, int y, Buffer buffer) const {
 
 std::vector<std::string> MemoryTerminal::Rows(Buffer buffer) const {
     Lock lock(mutex);
-    const Grid& cells = grid(buffer);
+    return rowsOf(grid(buffer));
+}
+
+std::vector<std::string> MemoryTerminal::rowsOf(const Grid& cells) const {
     std::vector<std::string> rows;
     for (int y = 0; y < height; ++y) {
         std::u32string row;

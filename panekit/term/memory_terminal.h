@@ -21,6 +21,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -100,6 +101,13 @@ class MemoryTerminal : public Terminal {
     // flush sends), and the sum over all flushes.
     int LastFlushChangedCells() const;
     long TotalFlushChangedCells() const;
+    // Checks every later flushed frame, given as Rows reads it, with check. The check runs
+    // under the terminal's lock and must not call the terminal. BadFrames counts the
+    // frames it refused; FirstBadFrame is the first of them (empty while there is none).
+    using FrameCheck = std::function<bool(const std::vector<std::string>& rows)>;
+    void CheckEveryFlush(FrameCheck check);
+    int BadFrames() const;
+    std::vector<std::string> FirstBadFrame() const;
     // Input events queued and not yet read.
     std::size_t PendingEvents() const;
 
@@ -118,6 +126,7 @@ class MemoryTerminal : public Terminal {
     using Grid = std::vector<Cell>;
 
     bool inside(int x, int y) const;
+    std::vector<std::string> rowsOf(const Grid& cells) const;
     const Grid& grid(Buffer buffer) const;
     std::vector<std::string> colorRows(Buffer buffer, bool foreground) const;
     void queue(TermEvent ev);
@@ -137,6 +146,9 @@ class MemoryTerminal : public Terminal {
     int flushCount = 0;
     int lastChangedCells = 0;
     long totalChangedCells = 0;
+    FrameCheck frameCheck;
+    int badFrames = 0;
+    std::vector<std::string> firstBadFrame;
     // Shared with the threads blocked in PollEvent, so that a terminal replaced while
     // a poller still waits leaves that poller parked instead of on freed memory.
     struct InputQueue;

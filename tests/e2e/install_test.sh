@@ -36,6 +36,11 @@ mkdir -p /usr/local/setup
 make_package "$test_product" /usr/local/setup/orvantis-installer
 dst=/usr/local/Orvantis
 
+# The pane shows exactly, or anything but, the given screen (looked at afresh each time).
+screen_is() { [[ $(screen) == "$1" ]]; }
+screen_is_not() { [[ $(screen) != "$1" ]]; }
+pane_width_is() { [[ $(tm display-message -p -t "$pane" '#{window_width}') == "$1" ]]; }
+
 # Two looks at the pane half a second apart see the same.
 screen_settled() {
     local first
@@ -50,9 +55,9 @@ start_installer fresh-yes /usr/local/setup /usr/local/setup/orvantis-installer
 # (Esc ends the move).
 idle=$(screen)
 keys C-p Right Escape
-wait_for "Ctrl+P Right to move the window" test "$(screen)" != "$idle"
+wait_for "Ctrl+P Right to move the window" screen_is_not "$idle"
 keys C-p Left Escape
-wait_for "Ctrl+P Left to move it back" test "$(screen)" = "$idle"
+wait_for "Ctrl+P Left to move it back" screen_is "$idle"
 press_ok
 wait_screen "Run as Linux service to start ?"
 keys Enter
@@ -110,7 +115,7 @@ start_installer fresh-no /usr/local/setup /usr/local/setup/orvantis-installer
 press_ok
 wait_screen "Run as Linux service to start ?"
 tm resize-window -t "$pane" -x 100 -y 30
-wait_for "the pane to be resized" test "$(tm display-message -p -t "$pane" '#{window_width}')" = 100
+wait_for "the pane to be resized" pane_width_is 100
 wait_screen "Run as Linux service to start ?"
 keys Tab Enter
 wait_screen "[X] Run Orvantis Management"

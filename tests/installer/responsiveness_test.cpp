@@ -26,9 +26,8 @@ namespace {
 using Buffer = panekit::term::MemoryTerminal::Buffer;
 using testsupport::Picture;
 
-// One full-screen redraw flushes after each visible window and once more; the installer
-// shows one window.
-constexpr int kFlushesPerRedraw = 2;
+// One full-screen redraw flushes once, after the top window.
+constexpr int kFlushesPerRedraw = 1;
 // An event costs at most two redraws: its own and the loop's before the next wait.
 constexpr int kFlushesPerEventAtMost = 2 * kFlushesPerRedraw;
 

@@ -248,6 +248,37 @@ TEST_F(ComposerLoopTest, DialogsComeAndGoFromAnotherTaskWhileTheLoopDraws) {
     }
 }
 
+// While the loop redraws back to back, another task adds and removes dialogs, which draws
+// and flushes on that task. Every flush must show a whole frame: the main window's title
+// is on every one, never a screen that the other task had just cleared.
+TEST_F(ComposerLoopTest, EveryFlushShowsAWholeFrameWhileAnotherTaskAddsWindows) {
+    OpenMainWindow()->fill = U'm';
+    terminal().CheckEveryFlush([](const testsupport::Picture& rows) {
+        return rows[0].find("Main") != std::string::npos && rows[22].find('m') != std::string::npos;
+    });
+    StartLoop();
+
+    std::atomic<bool> adding{true};
+    std::thread redrawer([&] {
+        while (adding) _putEvent(BareEvent(EventRedraw));
+    });
+    std::thread installerTask([] {
+        for (int i = 0; i < 200; ++i) {
+            auto window = comp.AddWindow(10 + i % 5, 5, 30, 6, "Working");
+            AddProbe(window, 5, 1, 1);
+            comp.DestroyWindow(window);
+        }
+    });
+    installerTask.join();
+    adding = false;
+    redrawer.join();
+    TypeQuit();
+    ASSERT_TRUE(LoopEnds());
+
+    EXPECT_EQ(terminal().BadFrames(), 0);
+    EXPECT_EQ(terminal().FirstBadFrame(), testsupport::Picture{});
+}
+
 TEST_F(ComposerLoopTest, ATerminalResizeGivesMaximisedWindowsTheNewSize) {
     auto normal = comp.AddWindow(2, 2, 30, 10, "Normal");
     auto maxed = comp.AddWindow(5, 5, 20, 8, "Maxed");

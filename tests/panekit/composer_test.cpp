@@ -406,6 +406,28 @@ TEST_F(ComposerTest, HidingAndShowingMovesTheWindowInTheStack) {
     EXPECT_FALSE(a->Active());
 }
 
+// A redraw, a key and a click each show the screen once it is whole: no flush shows the
+// lower window over the place of the one above it.
+TEST_F(ComposerTest, NoFlushShowsALowerWindowWithoutTheOneAboveIt) {
+    auto lower = comp.AddWindow(0, 0, 40, 12, "Lower");
+    AddProbe(lower, 1, 1, 1)->fill = U'l';
+    auto upper = comp.AddWindow(10, 3, 20, 5, "Upper");
+    AddProbe(upper, 1, 1, 1)->fill = U'u';
+    screen.terminal().CheckEveryFlush([](const testsupport::Picture& rows) {
+        return rows[3].find("Upper") != std::string::npos && rows[5].substr(11, 18) == std::string(18, 'u');
+    });
+    const int flushesBefore = screen.terminal().FlushCount();
+
+    RefreshScreen();
+    comp.processKey(Key(KeyTab));
+    comp.processMouse(Mouse(15, 5, MouseLeft));
+    comp.processMouse(Mouse(15, 5, MouseRelease));
+
+    EXPECT_GE(screen.terminal().FlushCount(), flushesBefore + 2);  // the redraw and the key
+    EXPECT_EQ(screen.terminal().BadFrames(), 0);
+    EXPECT_EQ(screen.terminal().FirstBadFrame(), testsupport::Picture{});
+}
+
 // The mouse.
 
 TEST_F(ComposerTest, AModalTopWindowTakesClicksMeantForOthers) {

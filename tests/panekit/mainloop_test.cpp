@@ -182,7 +182,7 @@ TEST_F(MainLoopTest, PostedAndTypedEventsReachTheTopWindowAndQuitEndsTheLoop) {
     EXPECT_GT(window->Draws(), 0);  // the loop redraws before every wait
 }
 
-TEST_F(MainLoopTest, RedrawDrawsEveryVisibleWindowAndFlushesAfterEach) {
+TEST_F(MainLoopTest, RedrawDrawsEveryVisibleWindowAndFlushesOnce) {
     auto hidden = std::make_shared<RecordingWindow>();
     hidden->visible = false;
     testsupport::PushWindow(hidden);
@@ -191,8 +191,8 @@ TEST_F(MainLoopTest, RedrawDrawsEveryVisibleWindowAndFlushesAfterEach) {
     ProcessEvent(BareEvent(EventRedraw));
     EXPECT_EQ(window->Draws(), 1);
     EXPECT_EQ(hidden->Draws(), 0);
-    // One flush after the visible window, one at the end.
-    EXPECT_EQ(terminal->FlushCount(), flushesBefore + 2);
+    // One flush, once every window is drawn.
+    EXPECT_EQ(terminal->FlushCount(), flushesBefore + 1);
 }
 
 TEST_F(MainLoopTest, StopTwiceEndsThisLoopOnlyOnce) {
@@ -213,9 +213,9 @@ TEST_F(MainLoopTest, StopTwiceEndsThisLoopOnlyOnce) {
 
 TEST_F(MainLoopTest, PauseHoldsATypedKeyUntilTheFlagFalls) {
     StartLoop();
-    // Two refreshes of one window (two flushes each) before the loop's first wait, and
+    // Two refreshes of one window (one flush each) before the loop's first wait, and
     // the poller waiting in its poll.
-    ASSERT_TRUE(terminal->WaitForFlushCount(4));
+    ASSERT_TRUE(terminal->WaitForFlushCount(2));
     ASSERT_TRUE(terminal->WaitUntilInputConsumed());
 
     pauseFlag = true;
