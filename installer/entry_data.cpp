@@ -117,11 +117,28 @@ std::string EntryInflater::Inflate(const ArchiveSource& archive, const ZipEntry&
     } else if (got < dataStart + packed) {
         return TruncatedError(entry);
     }
-    if (stored) {
+    return Unpack(entry, packedData, region, data);
+}
+
+std::optional<std::string> EntryInflater::InflateRead(const ArchiveSource& archive,
+                                                      const ZipEntry& entry, const uint8_t* bytes,
+                                                      size_t available, uint8_t* region,
+                                                      const uint8_t** data) {
+    uint64_t dataStart = 0;
+    if (!ParseLocalHeader(bytes, available, &dataStart).empty()) return std::nullopt;
+    if (dataStart > available || entry.compressedSize > available - dataStart) return std::nullopt;
+    std::string err = CheckRange(archive, entry, entry.headerOffset + dataStart);
+    if (!err.empty()) return err;
+    return Unpack(entry, bytes + dataStart, region, data);
+}
+
+std::string EntryInflater::Unpack(const ZipEntry& entry, const uint8_t* packedData, uint8_t* region,
+                                  const uint8_t** data) {
+    if (entry.method == METHOD_STORED) {
         *data = packedData;
     } else {
         *data = region;
-        err = Decompress(entry, packedData, packed, region);
+        std::string err = Decompress(entry, packedData, entry.compressedSize, region);
         if (!err.empty()) return err;
     }
     if (libdeflate_crc32(0, *data, entry.uncompressedSize) != entry.crc32) return CrcError(entry);

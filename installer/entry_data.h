@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,8 +49,19 @@ class EntryInflater {
     // inside region the entry's bytes start.
     std::string Inflate(const ArchiveSource& archive, const ZipEntry& entry, uint8_t* region,
                         const uint8_t** data);
+    // The same for an entry whose bytes were read already: bytes holds the archive from the
+    // entry's local header on, available bytes of it. A stored entry's *data then points
+    // into bytes. Nothing (and nothing done) when they do not hold a whole local header
+    // and the packed data behind it: Inflate reads the entry then, and reports what is wrong.
+    std::optional<std::string> InflateRead(const ArchiveSource& archive, const ZipEntry& entry,
+                                           const uint8_t* bytes, size_t available,
+                                           uint8_t* region, const uint8_t** data);
 
   private:
+    // Unpacks the packed data (a stored entry's bytes are used where they are) and checks
+    // the CRC-32.
+    std::string Unpack(const ZipEntry& entry, const uint8_t* packedData, uint8_t* region,
+                       const uint8_t** data);
     std::string Decompress(const ZipEntry& entry, const uint8_t* in, size_t inSize, uint8_t* out);
 
     libdeflate_decompressor* decompressor_;

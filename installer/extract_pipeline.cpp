@@ -22,6 +22,8 @@ constexpr size_t WAKE_BATCH = 64;
 // Small files of one folder a worker takes at once: fewer visits to the lock, and the
 // workers create their files in different folders rather than queueing for the same one.
 constexpr size_t CLAIM_BATCH = 16;
+// The most a worker reads at once for a batch; a batch that spans more is read entry by entry.
+constexpr uint64_t BATCH_READ_LIMIT = 256 << 10;
 
 std::string ParentOf(const std::string& rel) {
     const size_t slash = rel.rfind('/');
@@ -40,6 +42,48 @@ class ExtractPipeline::Worker {
     ExtractTree tree;
     EntryInflater inflater;
     std::optional<EntryStreamer> streamer;
+
+    // Reads the stretch of the archive that holds every entry of the batch in one call, when
+    // it is short: a batch of small files usually lies in one piece, and on virtual machines
+    // a system call costs more than the bytes it moves. Nothing is kept when the read fails;
+    // each entry is then read on its own and reports its own error.
+    void ReadBatch(const ArchiveSource& archive, const std::vector<const Slot*>& slots) {
+        batchBytes = 0;
+        if (slots.size() < 2) return;
+        uint64_t start = UINT64_MAX;
+        uint64_t end = 0;
+        for (const Slot* slot : slots) {
+            const ZipEntry& e = slot->entry;
+            start = std::min(start, e.headerOffset);
+            end = std::max(end, e.headerOffset + e.headerReadHint + e.compressedSize);
+        }
+        if (end - start > BATCH_READ_LIMIT) return;
+        batch.resize(end - start);
+        size_t got = 0;
+        if (!PreadFull(archive.fd, batch.data(), batch.size(), static_cast<off_t>(start), &got,
+                       archive.path)
+                 .empty()) {
+            return;
+        }
+        batchStart = start;
+        batchBytes = got;
+    }
+
+    // Inflates entry from the batch's bytes when they hold it; nothing otherwise.
+    std::optional<std::string> InflateFromBatch(const ArchiveSource& archive, const ZipEntry& entry,
+                                                uint8_t* region, const uint8_t** data) {
+        if (entry.headerOffset < batchStart || entry.headerOffset - batchStart >= batchBytes) {
+            return std::nullopt;
+        }
+        const size_t at = entry.headerOffset - batchStart;
+        return inflater.InflateRead(archive, entry, batch.data() + at, batchBytes - at, region,
+                                    data);
+    }
+
+  private:
+    std::vector<uint8_t> batch;
+    uint64_t batchStart = 0;
+    size_t batchBytes = 0;
 };
 
 ExtractPipeline::RingMemory::~RingMemory() {
@@ -239,6 +283,7 @@ void ExtractPipeline::Work(unsigned id) {
             }
         }
         lock.unlock();
+        worker.ReadBatch(source_, slots);
         errors.clear();
         for (size_t k = 0; k < batch.size(); ++k) {
             try {
@@ -265,7 +310,8 @@ std::string ExtractPipeline::ExtractFile(Worker& worker, const Slot& slot, const
     } else {
         // Inflate first, so that a corrupt entry leaves no file behind.
         const uint8_t* data = nullptr;
-        error = worker.inflater.Inflate(source_, entry, job.region, &data);
+        std::optional<std::string> read = worker.InflateFromBatch(source_, entry, job.region, &data);
+        error = read ? *read : worker.inflater.Inflate(source_, entry, job.region, &data);
         if (error.empty()) error = worker.tree.CreateFile(slot.rel, entry.mode, &out);
         if (error.empty()) error = WriteAll(out.Get(), data, entry.uncompressedSize, outPath);
     }

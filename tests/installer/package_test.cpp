@@ -430,21 +430,29 @@ z.close()
 
 // ---- Unzip: damaged archives ----------------------------------------------------------------
 
-// Flips one byte in the middle of the named entry's data.
-std::string CorruptEntry(const std::string& archive, const std::string& zipPath,
-                         const std::string& name) {
+// Where the named entry's data starts in archive, which was written to zipPath.
+size_t EntryDataOffset(const std::string& archive, const std::string& zipPath,
+                       const std::string& name, uint64_t* packedSize = nullptr) {
     std::vector<ZipEntry> entries;
     EXPECT_EQ(ReadZipDirectory(zipPath, &entries), "");
     for (const ZipEntry& e : entries) {
         if (e.name != name) continue;
         const unsigned char* h = reinterpret_cast<const unsigned char*>(&archive[e.headerOffset]);
-        const size_t headerLen = 30 + (h[26] | h[27] << 8) + (h[28] | h[29] << 8);
-        std::string damaged = archive;
-        damaged[e.headerOffset + headerLen + e.compressedSize / 2] ^= 0x5a;
-        return damaged;
+        if (packedSize != nullptr) *packedSize = e.compressedSize;
+        return e.headerOffset + 30 + (h[26] | h[27] << 8) + (h[28] | h[29] << 8);
     }
     ADD_FAILURE() << "no entry " << name;
-    return archive;
+    return 0;
+}
+
+// Flips one byte in the middle of the named entry's data.
+std::string CorruptEntry(const std::string& archive, const std::string& zipPath,
+                         const std::string& name) {
+    uint64_t packed = 0;
+    const size_t data = EntryDataOffset(archive, zipPath, name, &packed);
+    std::string damaged = archive;
+    damaged[data + packed / 2] ^= 0x5a;
+    return damaged;
 }
 
 TEST_F(PackageTest, CorruptedDataIsAnErrorNamingTheEntry) {
@@ -463,6 +471,47 @@ TEST_F(PackageTest, CorruptedDataIsAnErrorNamingTheEntry) {
             EXPECT_NE(err.find("corrupt"), std::string::npos) << err;
             EXPECT_EQ(ui.logs.back(), std::string("Extract: ") + entry);
             EXPECT_TRUE(Exists(Work("OrvantisTemp.zip")));
+        }
+    }
+}
+
+TEST_F(PackageTest, SmallFilesReadTogetherStillReportTheirOwnErrors) {
+    // The small files of one folder are read from the archive together; a damaged one among
+    // them is still reported by name and with its own fault, after the files before it.
+    struct Case {
+        bool stored;  // a/f05, the damaged one; the others are deflated
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {false, "entry \"a/f05\": compressed data is corrupt"},
+        {true, "entry \"a/f05\": CRC-32 mismatch, the data is corrupt"},
+    };
+    for (const Case& c : cases) {
+        const std::string archive = ZipWithPython(
+            "z = zipfile.ZipFile(out, 'w')\n"
+            "for k in range(12):\n"
+            "    z.writestr('a/f%02d' % k, 'file %d of the folder ' % k * 4,\n"
+            "               zipfile." + std::string(c.stored ? "ZIP_STORED" : "ZIP_DEFLATED") +
+            " if k == 5 else zipfile.ZIP_DEFLATED)\n"
+            "z.close()\n");
+        std::string damaged = archive;
+        char& first = damaged[EntryDataOffset(archive, tree.Path("archive.zip"), "a/f05")];
+        // Deflated: both block type bits set, a reserved type. Stored: one changed byte.
+        first = static_cast<char>(c.stored ? first ^ 0x01 : first | 0x06);
+        for (const unsigned workers : {1u, 2u}) {
+            SCOPED_TRACE(std::string(c.stored ? "stored" : "deflated") + ", " +
+                         std::to_string(workers) + " workers");
+            Shell("rm -rf '" + work + "' && mkdir '" + work + "'");
+            PlaceTempArchive(damaged);
+            ScopedWorkFolder cwd(work);
+            RecordingUi ui;
+            ExtractOptions options;
+            options.workers = workers;
+            EXPECT_EQ(Unzip(ui, options), c.error);
+            EXPECT_EQ(ui.logs.back(), "Extract: a/f05");
+            std::string expected;
+            for (int i = 0; i < 4; ++i) expected += "file 4 of the folder ";
+            EXPECT_EQ(ReadFile(Work("OrvantisTemp/a/f04")), expected);
         }
     }
 }
