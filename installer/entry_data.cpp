@@ -109,8 +109,8 @@ std::string EntryInflater::Inflate(const ArchiveSource& archive, const ZipEntry&
     const uint8_t* packedData = in + dataStart;
     if (dataStart > room) {
         // A local header longer than its room: read the data again, where it belongs.
-        err = PreadFull(archive.fd, in, packed,
-                        static_cast<off_t>(entry.headerOffset + dataStart), &got, archive.path);
+        err = PreadFull(archive.fd, in, packed, static_cast<off_t>(entry.headerOffset + dataStart),
+                        &got, archive.path);
         if (!err.empty()) return EntryError(entry, err);
         if (got != packed) return TruncatedError(entry);
         packedData = in;

@@ -54,8 +54,8 @@ class EntryInflater {
     // into bytes. Nothing (and nothing done) when they do not hold a whole local header
     // and the packed data behind it: Inflate reads the entry then, and reports what is wrong.
     std::optional<std::string> InflateRead(const ArchiveSource& archive, const ZipEntry& entry,
-                                           const uint8_t* bytes, size_t available,
-                                           uint8_t* region, const uint8_t** data);
+                                           const uint8_t* bytes, size_t available, uint8_t* region,
+                                           const uint8_t** data);
 
   private:
     // Unpacks the packed data (a stored entry's bytes are used where they are) and checks

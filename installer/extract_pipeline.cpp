@@ -15,7 +15,7 @@
 namespace {
 
 // Entries the workers may run ahead of the caller.
-constexpr size_t WINDOW_ENTRIES = 1024;
+constexpr size_t WINDOW_ENTRIES = 4096;
 // The caller is woken once this many entries past the awaited one are done (or all are,
 // or one failed), not for every entry.
 constexpr size_t WAKE_BATCH = 64;
@@ -310,7 +310,8 @@ std::string ExtractPipeline::ExtractFile(Worker& worker, const Slot& slot, const
     } else {
         // Inflate first, so that a corrupt entry leaves no file behind.
         const uint8_t* data = nullptr;
-        std::optional<std::string> read = worker.InflateFromBatch(source_, entry, job.region, &data);
+        std::optional<std::string> read =
+            worker.InflateFromBatch(source_, entry, job.region, &data);
         error = read ? *read : worker.inflater.Inflate(source_, entry, job.region, &data);
         if (error.empty()) error = worker.tree.CreateFile(slot.rel, entry.mode, &out);
         if (error.empty()) error = WriteAll(out.Get(), data, entry.uncompressedSize, outPath);
@@ -334,8 +335,7 @@ void ExtractPipeline::Finish(size_t index, std::string error) {
     }
     if (awaited_ != SIZE_MAX &&
         (stop_ || oldestUnfinished_ >= std::min<size_t>(awaited_ + WAKE_BATCH, Count()) ||
-         (window_[awaited_ - windowBase_].done &&
-          nextClaim_ >= windowBase_ + WINDOW_ENTRIES))) {
+         (window_[awaited_ - windowBase_].done && nextClaim_ >= windowBase_ + WINDOW_ENTRIES))) {
         entryDone_.notify_one();
     }
     if (workerWaits_) {

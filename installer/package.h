@@ -4,24 +4,38 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "installer/extract_pipeline.h"
 #include "installer/installer_ui.h"
-
-struct ExtractOptions;
 
 inline constexpr const char* TEMP_ZIP_FILE = "OrvantisTemp.zip";
 inline constexpr const char* TEMP_FOLDER = "OrvantisTemp";
+
+// The extraction that GetSourceFile starts while it copies, for Unzip to take over: its
+// workers read the entries out of the package itself, so the copy and the extraction share
+// the processors instead of following each other. An extraction Unzip does not take over
+// is stopped when this goes.
+struct EarlyExtraction {
+    ExtractOptions options;
+    std::unique_ptr<ExtractPipeline> pipeline;
+};
+
+// The worker count for this machine: two where there are two processors or more.
+ExtractOptions DefaultExtractOptions();
 
 // Copies the archive (and the trailer after it) out of the installer's own file into
 // "OrvantisTemp.zip" in the working folder, moving the progress bar from 1 to 10.
 // The installer's file is read through /proc/self/exe, or through the path it was started
 // by where that fails. "OrvantisTemp.zip" is always a new file: a leftover that another
 // user owns or can write is refused, any other is removed first. Returns an error text,
-// empty on success.
-std::string GetSourceFile(InstallerUi& ui);
+// empty on success. With early, the extraction also starts, from the package, once
+// "OrvantisTemp.zip" has been created; a failed copy stops it before returning.
+std::string GetSourceFile(InstallerUi& ui, EarlyExtraction* early = nullptr);
 // The same, reading the package at str_PackagePath instead of the running executable.
-std::string GetSourceFile(InstallerUi& ui, const std::string& str_PackagePath);
+std::string GetSourceFile(InstallerUi& ui, const std::string& str_PackagePath,
+                          EarlyExtraction* early = nullptr);
 
 // Extracts "OrvantisTemp.zip" into the folder "OrvantisTemp" (both in the working folder),
 // logging "Extract: <name>" for every entry in archive order and moving the progress bar
@@ -30,6 +44,9 @@ std::string GetSourceFile(InstallerUi& ui, const std::string& str_PackagePath);
 std::string Unzip(InstallerUi& ui);
 // The same with the worker count and the memory bounds chosen (for tests and benchmarks).
 std::string Unzip(InstallerUi& ui, const ExtractOptions& options);
+// The same, following the extraction that GetSourceFile started, when it started one (its
+// log, progress and errors are those of an extraction of "OrvantisTemp.zip").
+std::string Unzip(InstallerUi& ui, EarlyExtraction& early);
 
 // Parses the 13 trailer bytes: exactly EXE_FILE_INFO_LEN decimal digits. Returns an error
 // text naming str_Path when they are not.

@@ -98,7 +98,16 @@ std::string CreateTemporaryArchive(FileDescriptor* target) {
     return "";
 }
 
-std::string CopyArchive(InstallerUi& ui, int source, const std::string& sourcePath) {
+// Starts extracting the archive straight out of the package (the reader finds an archive
+// behind the image as it finds one at the start of a file). An archive it cannot read there
+// is left to Unzip, which reads the copy and reports what is wrong with it.
+void StartExtraction(const std::string& packagePath, EarlyExtraction* early) {
+    early->pipeline = std::make_unique<ExtractPipeline>(packagePath, TEMP_FOLDER, early->options);
+    if (!early->pipeline->Start().empty()) early->pipeline.reset();
+}
+
+std::string CopyArchive(InstallerUi& ui, int source, const std::string& sourcePath,
+                        EarlyExtraction* early) {
     struct stat st {};
     if (fstat(source, &st) != 0) return FsError("stat", sourcePath, errno);
     const int64_t i_FileLen = st.st_size;
@@ -122,18 +131,23 @@ std::string CopyArchive(InstallerUi& ui, int source, const std::string& sourcePa
     FileDescriptor target;
     err = CreateTemporaryArchive(&target);
     if (!err.empty()) return err;
+    if (early != nullptr) StartExtraction(sourcePath, early);
 
     BlockCopier copier(source, sourcePath, target.Get(), i_StartPos);
     const int64_t i_Total = i_FileLen / READ_BUFFER_LEN;
-    for (int64_t i = 1;; ++i) {
+    for (int64_t i = 1; err.empty(); ++i) {
         size_t got = 0;
         err = copier.CopyBlock(&got);
-        if (!err.empty()) return err;
-        if (got == 0) break;
+        if (!err.empty() || got == 0) break;
         ui.SetProgress(CopyProgress(i, i_Total));
     }
+    if (err.empty()) err = target.Close(TEMP_ZIP_FILE);
+    if (!err.empty()) {
+        if (early != nullptr) early->pipeline.reset();  // the recovery removes what it wrote
+        return err;
+    }
     ui.SetProgress(10);
-    return target.Close(TEMP_ZIP_FILE);
+    return "";
 }
 
 }  // namespace
@@ -155,16 +169,17 @@ std::string ParsePackageTrailer(const std::string& str_Trailer, const std::strin
     return "";
 }
 
-std::string GetSourceFile(InstallerUi& ui) {
+std::string GetSourceFile(InstallerUi& ui, EarlyExtraction* early) {
     FileDescriptor source;
     std::string path;
     std::string err = OpenOwnExecutable(&source, &path);
     if (!err.empty()) return err;
-    return CopyArchive(ui, source.Get(), path);
+    return CopyArchive(ui, source.Get(), path, early);
 }
 
-std::string GetSourceFile(InstallerUi& ui, const std::string& str_PackagePath) {
+std::string GetSourceFile(InstallerUi& ui, const std::string& str_PackagePath,
+                          EarlyExtraction* early) {
     FileDescriptor source(open(str_PackagePath.c_str(), O_RDONLY | O_CLOEXEC));
     if (!source.IsOpen()) return FsError("open", str_PackagePath, errno);
-    return CopyArchive(ui, source.Get(), str_PackagePath);
+    return CopyArchive(ui, source.Get(), str_PackagePath, early);
 }

@@ -72,15 +72,16 @@ void InstallationRun::Run() {
 
     ui.SetProgress(1);
     ui.PutLog("Extract: ZIP file");
+    EarlyExtraction extraction{DefaultExtractOptions(), nullptr};
     const std::string err = context.str_PackagePath.empty()
-                                ? GetSourceFile(ui)
-                                : GetSourceFile(ui, context.str_PackagePath);
+                                ? GetSourceFile(ui, &extraction)
+                                : GetSourceFile(ui, context.str_PackagePath, &extraction);
     if (!err.empty()) {
         ui.ErrorMsgBox(err);
         Failed();
         return;
     }
-    if (std::string err = Unzip(ui); !err.empty()) {
+    if (std::string err = Unzip(ui, extraction); !err.empty()) {
         ui.ErrorMsgBox(err);
         Failed();
         return;

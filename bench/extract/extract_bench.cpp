@@ -1,6 +1,7 @@
 // Times the installer's own package steps on a given package: GetSourceFile (copy the
-// archive out) and Unzip (extract it into "OrvantisTemp"), in the working folder, the way an
-// installation run does. "OrvantisTemp" is left behind as the installer leaves it.
+// archive out, while the extraction starts from the package) and Unzip (which follows the
+// extraction into "OrvantisTemp"), in the working folder, the way an installation run does.
+// "OrvantisTemp" is left behind as the installer leaves it.
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -38,8 +39,8 @@ double Seconds(std::chrono::steady_clock::time_point from) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ExtractOptions options;
-    options.workers = std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+    EarlyExtraction extraction{DefaultExtractOptions(), nullptr};
+    ExtractOptions& options = extraction.options;
     if (argc == 4 && std::string(argv[1]) == "--workers") {
         options.workers = static_cast<unsigned>(std::stoul(argv[2]));
         argv += 2;
@@ -56,9 +57,9 @@ int main(int argc, char** argv) {
     }
     SinkUi ui;
     const auto start = std::chrono::steady_clock::now();
-    std::string err = GetSourceFile(ui, argv[1]);
+    std::string err = GetSourceFile(ui, argv[1], &extraction);
     const double copySeconds = Seconds(start);
-    if (err.empty()) err = Unzip(ui, options);
+    if (err.empty()) err = Unzip(ui, extraction);
     const double totalSeconds = Seconds(start);
     if (!err.empty()) {
         std::fprintf(stderr, "failed: %s\n", err.c_str());
@@ -69,8 +70,8 @@ int main(int argc, char** argv) {
     const double megabytes = static_cast<double>(st.st_size) / 1e6;
     std::printf("package      %.1f MB, %ld entries logged, progress ends at %d\n", megabytes,
                 ui.logLines, ui.lastProgress);
-    std::printf("copy         %.3f s\n", copySeconds);
-    std::printf("extract      %.3f s\n", totalSeconds - copySeconds);
+    std::printf("copy         %.3f s (the extraction under way meanwhile)\n", copySeconds);
+    std::printf("extract      %.3f s after the copy\n", totalSeconds - copySeconds);
     std::printf("total        %.3f s  (%.0f MB/s of package)\n", totalSeconds,
                 megabytes / totalSeconds);
     std::printf("peak RSS     %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);

@@ -72,8 +72,7 @@ void Composer::flushScreen() {
 }
 
 std::shared_ptr<Window> Composer::AddWindow(int posX, int posY, int width, int height,
-                                            const std::string& title,
-                                            const WindowBuilder& build) {
+                                            const std::string& title, const WindowBuilder& build) {
     auto window = CreateWindow(posX, posY, width, height, title);
     window->SetBorder(windowBorder);
     // No lock needed while building: until the push below no other task knows the

@@ -59,8 +59,7 @@ class Composer {
     //       CreateLabel(view, 30, 1, "All files copied.", Fixed);
     //   });
     std::shared_ptr<Window> AddWindow(int posX, int posY, int width, int height,
-                                      const std::string& title,
-                                      const WindowBuilder& build = {});
+                                      const std::string& title, const WindowBuilder& build = {});
     // Removes a window from the stack. The window first gets a close notice (EventClose
     // with X = 0; its answer is not used). Removing the last window ends the main loop
     // instead (the window stays until then). Safe from any task, also from the window's

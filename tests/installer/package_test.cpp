@@ -187,11 +187,17 @@ TEST_F(PackageTest, FailedWriteOfTemporaryArchiveIsAnError) {
     auto oldHandler = signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     const std::string err = GetSourceFile(ui, package);
+    // With the extraction started during the copy: the copy's error, and the extraction
+    // stopped before it is returned.
+    EarlyExtraction extraction{DefaultExtractOptions(), nullptr};
+    const std::string earlyErr = GetSourceFile(ui, package, &extraction);
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, oldHandler);
 
     EXPECT_NE(err.find("OrvantisTemp.zip"), std::string::npos) << err;
     EXPECT_NE(err.find(strerror(EFBIG)), std::string::npos) << err;
+    EXPECT_EQ(earlyErr, err);
+    EXPECT_EQ(extraction.pipeline, nullptr);
 }
 
 TEST_F(PackageTest, MissingPackageIsAnError) {
@@ -219,35 +225,40 @@ TEST_F(PackageTest, ExtractsInfoZipArchivesWithModesAndLogsEveryEntry) {
     };
     MakeProductTree(src);
     for (const ZipToolCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string archive = ZipSource(c.options);
-        const std::vector<std::string> names = ArchiveNames(tree.Path("archive.zip"));
-        EXPECT_EQ(std::count(names.begin(), names.end(), "lib/sub/"), c.folderEntries ? 1 : 0);
-        Shell("rm -rf '" + work + "' && mkdir '" + work + "'");
-        const std::string package = WritePackage(archive);
-        ScopedWorkFolder cwd(work);
-        RecordingUi ui;
+        for (const bool early : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (early ? ", started during the copy" : ""));
+            const std::string archive = ZipSource(c.options);
+            const std::vector<std::string> names = ArchiveNames(tree.Path("archive.zip"));
+            EXPECT_EQ(std::count(names.begin(), names.end(), "lib/sub/"), c.folderEntries ? 1 : 0);
+            Shell("rm -rf '" + work + "' && mkdir '" + work + "'");
+            const std::string package = WritePackage(archive);
+            ScopedWorkFolder cwd(work);
+            RecordingUi ui;
 
-        ASSERT_EQ(GetSourceFile(ui, package), "");
-        ui.progress.clear();
-        ASSERT_EQ(Unzip(ui), "");
+            EarlyExtraction extraction{DefaultExtractOptions(), nullptr};
+            ASSERT_EQ(GetSourceFile(ui, package, early ? &extraction : nullptr), "");
+            EXPECT_EQ(extraction.pipeline != nullptr, early);
+            EXPECT_EQ(ui.progress.back(), 10);
+            ui.progress.clear();
+            ASSERT_EQ(early ? Unzip(ui, extraction) : Unzip(ui), "");
 
-        // Without folder entries an empty folder has nothing that brings it along.
-        Shell("diff -r " + std::string(c.folderEntries ? "" : "-x Log ") + "'" + src + "' '" +
-              Work("OrvantisTemp") + "'");
-        EXPECT_EQ(Mode(Work("OrvantisTemp/WatchOrvantis")), 0755u);
-        EXPECT_EQ(Mode(Work("OrvantisTemp/bin/random.bin")), 0750u);
-        EXPECT_EQ(Mode(Work("OrvantisTemp/lib/key")), 0600u);
-        EXPECT_EQ(Mode(Work("OrvantisTemp/lib/sub/text.txt")), 0644u);
-        EXPECT_EQ(Mode(Work("OrvantisTemp/lib/sub")), 0755u);  // 0777 less the mask
-        EXPECT_EQ(Mode(Work("OrvantisTemp/Log")), c.folderEntries ? 0755u : 0u);
-        EXPECT_EQ(ui.logs, ExtractLines(names));
-        EXPECT_FALSE(Exists(Work("OrvantisTemp.zip")));
-        ASSERT_FALSE(ui.progress.empty());
-        EXPECT_EQ(ui.progress.back(), 65);
-        EXPECT_TRUE(std::is_sorted(ui.progress.begin(), ui.progress.end()));
-        EXPECT_GE(ui.progress.front(), 10);
-        EXPECT_LE(ui.progress[ui.progress.size() - 2], 64);
+            // Without folder entries an empty folder has nothing that brings it along.
+            Shell("diff -r " + std::string(c.folderEntries ? "" : "-x Log ") + "'" + src + "' '" +
+                  Work("OrvantisTemp") + "'");
+            EXPECT_EQ(Mode(Work("OrvantisTemp/WatchOrvantis")), 0755u);
+            EXPECT_EQ(Mode(Work("OrvantisTemp/bin/random.bin")), 0750u);
+            EXPECT_EQ(Mode(Work("OrvantisTemp/lib/key")), 0600u);
+            EXPECT_EQ(Mode(Work("OrvantisTemp/lib/sub/text.txt")), 0644u);
+            EXPECT_EQ(Mode(Work("OrvantisTemp/lib/sub")), 0755u);  // 0777 less the mask
+            EXPECT_EQ(Mode(Work("OrvantisTemp/Log")), c.folderEntries ? 0755u : 0u);
+            EXPECT_EQ(ui.logs, ExtractLines(names));
+            EXPECT_FALSE(Exists(Work("OrvantisTemp.zip")));
+            ASSERT_FALSE(ui.progress.empty());
+            EXPECT_EQ(ui.progress.back(), 65);
+            EXPECT_TRUE(std::is_sorted(ui.progress.begin(), ui.progress.end()));
+            EXPECT_GE(ui.progress.front(), 10);
+            EXPECT_LE(ui.progress[ui.progress.size() - 2], 64);
+        }
     }
 }
 
@@ -265,11 +276,13 @@ ExtractOptions ParallelStreams(unsigned workers) {
 TEST_F(PackageTest, StreamedEntriesAndEitherWorkerCountGiveTheSameTree) {
     MakeProductTree(src);
     // Shaped like an executable: stretches that do not compress, and stretches that do.
-    Shell("cd '" + src + "' && for i in 1 2 3 4 5 6; do head -c 150000 /dev/urandom;"
+    Shell("cd '" + src +
+          "' && for i in 1 2 3 4 5 6; do head -c 150000 /dev/urandom;"
           " yes \"code $i\" | head -c 250000; done > bin/server && chmod 0755 bin/server");
     const std::string archive = ZipSource("-r -n .bin");
     const std::vector<std::pair<const char*, ExtractOptions (*)(unsigned)>> modes = {
-        {"in memory", [](unsigned workers) {
+        {"in memory",
+         [](unsigned workers) {
              ExtractOptions options;
              options.workers = workers;
              return options;
@@ -458,15 +471,23 @@ std::string CorruptEntry(const std::string& archive, const std::string& zipPath,
 TEST_F(PackageTest, CorruptedDataIsAnErrorNamingTheEntry) {
     MakeProductTree(src);
     const std::string archive = ZipSource("-r -n .bin");
+    enum Way { InMemory, Streamed, StartedDuringTheCopy };
     for (const char* entry : {"bin/random.bin", "lib/sub/text.txt"}) {  // stored, deflated
-        for (const bool smallMemory : {false, true}) {
-            SCOPED_TRACE(std::string(entry) + (smallMemory ? ", streamed" : ""));
+        for (const Way way : {InMemory, Streamed, StartedDuringTheCopy}) {
+            SCOPED_TRACE(std::string(entry) + ", way " + std::to_string(way));
             Shell("rm -rf '" + work + "' && mkdir '" + work + "'");
-            PlaceTempArchive(CorruptEntry(archive, tree.Path("archive.zip"), entry));
+            const std::string damaged = CorruptEntry(archive, tree.Path("archive.zip"), entry);
+            const std::string package = WritePackage(damaged);
+            PlaceTempArchive(damaged);
             ScopedWorkFolder cwd(work);
             RecordingUi ui;
-            ExtractOptions options;
-            const std::string err = Unzip(ui, smallMemory ? SmallMemory(2) : options);
+            EarlyExtraction extraction{way == Streamed ? SmallMemory(2) : ExtractOptions{},
+                                       nullptr};
+            if (way == StartedDuringTheCopy) {
+                ASSERT_EQ(GetSourceFile(ui, package, &extraction), "");
+                ASSERT_NE(extraction.pipeline, nullptr);
+            }
+            const std::string err = Unzip(ui, extraction);
             EXPECT_NE(err.find(std::string("\"") + entry + "\""), std::string::npos) << err;
             EXPECT_NE(err.find("corrupt"), std::string::npos) << err;
             EXPECT_EQ(ui.logs.back(), std::string("Extract: ") + entry);
@@ -491,7 +512,8 @@ TEST_F(PackageTest, SmallFilesReadTogetherStillReportTheirOwnErrors) {
             "z = zipfile.ZipFile(out, 'w')\n"
             "for k in range(12):\n"
             "    z.writestr('a/f%02d' % k, 'file %d of the folder ' % k * 4,\n"
-            "               zipfile." + std::string(c.stored ? "ZIP_STORED" : "ZIP_DEFLATED") +
+            "               zipfile." +
+            std::string(c.stored ? "ZIP_STORED" : "ZIP_DEFLATED") +
             " if k == 5 else zipfile.ZIP_DEFLATED)\n"
             "z.close()\n");
         std::string damaged = archive;
@@ -529,15 +551,24 @@ TEST_F(PackageTest, DamagedArchivesAreErrors) {
         {"empty", ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Shell("rm -rf '" + work + "' && mkdir '" + work + "'");
-        PlaceTempArchive(c.bytes);
-        ScopedWorkFolder cwd(work);
-        RecordingUi ui;
-        const std::string err = Unzip(ui);
-        EXPECT_NE(err.find("OrvantisTemp.zip"), std::string::npos) << err;
-        EXPECT_FALSE(Exists(Work("OrvantisTemp")));
-        EXPECT_TRUE(Exists(Work("OrvantisTemp.zip")));
+        for (const bool early : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (early ? ", copied first" : ""));
+            Shell("rm -rf '" + work + "' && mkdir '" + work + "'");
+            PlaceTempArchive(c.bytes);
+            const std::string package = WritePackage(c.bytes);
+            ScopedWorkFolder cwd(work);
+            RecordingUi ui;
+            // Copied with the extraction asked to start: it cannot, and Unzip reports the copy.
+            EarlyExtraction extraction{DefaultExtractOptions(), nullptr};
+            if (early) {
+                ASSERT_EQ(GetSourceFile(ui, package, &extraction), "");
+                EXPECT_EQ(extraction.pipeline, nullptr);
+            }
+            const std::string err = Unzip(ui, extraction);
+            EXPECT_NE(err.find("OrvantisTemp.zip"), std::string::npos) << err;
+            EXPECT_FALSE(Exists(Work("OrvantisTemp")));
+            EXPECT_TRUE(Exists(Work("OrvantisTemp.zip")));
+        }
     }
 }
 

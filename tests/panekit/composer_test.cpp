@@ -414,7 +414,8 @@ TEST_F(ComposerTest, NoFlushShowsALowerWindowWithoutTheOneAboveIt) {
     auto upper = comp.AddWindow(10, 3, 20, 5, "Upper");
     AddProbe(upper, 1, 1, 1)->fill = U'u';
     screen.terminal().CheckEveryFlush([](const testsupport::Picture& rows) {
-        return rows[3].find("Upper") != std::string::npos && rows[5].substr(11, 18) == std::string(18, 'u');
+        return rows[3].find("Upper") != std::string::npos &&
+               rows[5].substr(11, 18) == std::string(18, 'u');
     });
     const int flushesBefore = screen.terminal().FlushCount();
 

@@ -323,8 +323,7 @@ TEST(MainLoopDeathTest, TerminalErrorEndsTheProgramAfterGivingTheTerminalBack) {
             terminal->PushError("input/output error");
             MainLoop(nullptr);
         },
-        ::testing::ExitedWithCode(1),
-        "terminal given back\nterminal error: input/output error\n$");
+        ::testing::ExitedWithCode(1), "terminal given back\nterminal error: input/output error\n$");
 }
 
 }  // namespace
