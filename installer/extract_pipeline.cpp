@@ -105,9 +105,14 @@ ExtractPipeline::~ExtractPipeline() {
     for (std::thread& worker : workers_) worker.join();
 }
 
-std::string ExtractPipeline::Start() {
+std::string ExtractPipeline::Start(std::optional<uint64_t> archiveStart) {
     std::string err = directory_.Open(archivePath_);
     if (!err.empty()) return err;
+    if (archiveStart && directory_.ArchiveStart() != *archiveStart) {
+        return archivePath_ + ": the archive starts at " +
+               std::to_string(directory_.ArchiveStart()) + ", not at " +
+               std::to_string(*archiveStart);
+    }
     ringSize_ = PlanRingSize();
     if (!directoryError_.empty()) return directoryError_;
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,8 +41,10 @@ class ExtractPipeline {
     ExtractPipeline& operator=(const ExtractPipeline&) = delete;
 
     // Opens the archive, reads its directory through once (so that a damaged directory is
-    // an error before anything is extracted) and starts the workers.
-    std::string Start();
+    // an error before anything is extracted) and starts the workers. With archiveStart, an
+    // archive that does not start there in its file is an error too, found before anything
+    // is extracted.
+    std::string Start(std::optional<uint64_t> archiveStart = std::nullopt);
 
     uint64_t Count() const { return directory_.Count(); }
 

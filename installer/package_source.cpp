@@ -98,12 +98,15 @@ std::string CreateTemporaryArchive(FileDescriptor* target) {
     return "";
 }
 
-// Starts extracting the archive straight out of the package (the reader finds an archive
-// behind the image as it finds one at the start of a file). An archive it cannot read there
-// is left to Unzip, which reads the copy and reports what is wrong with it.
-void StartExtraction(const std::string& packagePath, EarlyExtraction* early) {
+// Starts extracting the archive straight out of the package, when the archive the reader
+// finds there starts exactly where the copy starts: it then reads the very bytes it would
+// read in the copy. Anything else (an archive it cannot read, a trailer that names another
+// start) is left to Unzip, which reads the copy and reports what is wrong with it.
+void StartExtraction(const std::string& packagePath, int64_t i_StartPos, EarlyExtraction* early) {
     early->pipeline = std::make_unique<ExtractPipeline>(packagePath, TEMP_FOLDER, early->options);
-    if (!early->pipeline->Start().empty()) early->pipeline.reset();
+    if (!early->pipeline->Start(static_cast<uint64_t>(i_StartPos)).empty()) {
+        early->pipeline.reset();
+    }
 }
 
 std::string CopyArchive(InstallerUi& ui, int source, const std::string& sourcePath,
@@ -131,7 +134,7 @@ std::string CopyArchive(InstallerUi& ui, int source, const std::string& sourcePa
     FileDescriptor target;
     err = CreateTemporaryArchive(&target);
     if (!err.empty()) return err;
-    if (early != nullptr) StartExtraction(sourcePath, early);
+    if (early != nullptr) StartExtraction(sourcePath, i_StartPos, early);
 
     BlockCopier copier(source, sourcePath, target.Get(), i_StartPos);
     const int64_t i_Total = i_FileLen / READ_BUFFER_LEN;

@@ -38,6 +38,8 @@ class ZipDirectory {
     std::string Open(const std::string& path);
 
     uint64_t Count() const { return count_; }
+    // Where the archive starts in the file: the bytes found in front of it.
+    uint64_t ArchiveStart() const { return shift_; }
 
     // Reads the next record into *entry; false after the last one or on an error (then
     // *error is set).

@@ -197,7 +197,7 @@ TEST_F(PackageTest, FailedWriteOfTemporaryArchiveIsAnError) {
     EXPECT_NE(err.find("OrvantisTemp.zip"), std::string::npos) << err;
     EXPECT_NE(err.find(strerror(EFBIG)), std::string::npos) << err;
     EXPECT_EQ(earlyErr, err);
-    EXPECT_EQ(extraction.pipeline, nullptr);
+    EXPECT_FALSE(extraction.pipeline) << "the extraction started from the package";
 }
 
 TEST_F(PackageTest, MissingPackageIsAnError) {
@@ -485,7 +485,7 @@ TEST_F(PackageTest, CorruptedDataIsAnErrorNamingTheEntry) {
                                        nullptr};
             if (way == StartedDuringTheCopy) {
                 ASSERT_EQ(GetSourceFile(ui, package, &extraction), "");
-                ASSERT_NE(extraction.pipeline, nullptr);
+                ASSERT_TRUE(extraction.pipeline) << "the extraction did not start from the package";
             }
             const std::string err = Unzip(ui, extraction);
             EXPECT_NE(err.find(std::string("\"") + entry + "\""), std::string::npos) << err;
@@ -562,7 +562,7 @@ TEST_F(PackageTest, DamagedArchivesAreErrors) {
             EarlyExtraction extraction{DefaultExtractOptions(), nullptr};
             if (early) {
                 ASSERT_EQ(GetSourceFile(ui, package, &extraction), "");
-                EXPECT_EQ(extraction.pipeline, nullptr);
+                EXPECT_FALSE(extraction.pipeline) << "the extraction started from the package";
             }
             const std::string err = Unzip(ui, extraction);
             EXPECT_NE(err.find("OrvantisTemp.zip"), std::string::npos) << err;
@@ -587,6 +587,39 @@ TEST_F(PackageTest, ArchiveShiftedByAWrongOffsetStillExtracts) {
     RecordingUi ui;
     ASSERT_EQ(Unzip(ui), "");
     Shell("diff -r '" + src + "' '" + Work("OrvantisTemp") + "'");
+}
+
+TEST_F(PackageTest, ATrailerNamingAnotherStartGivesWhatTheCopyGives) {
+    // The extraction started during the copy reads the package itself, so it must not start
+    // when the copy holds other bytes than it would read: the outcome is the copy's.
+    Shell("echo hello > '" + src + "/a' && mkdir '" + src + "/d' && echo x > '" + src + "/d/b'");
+    const std::string archive = ZipSource();
+    struct Case {
+        const char* name;
+        int64_t trailerOffset;  // the archive starts at 1000
+        bool extracts;
+    };
+    const std::vector<Case> cases = {
+        {"names a start before the archive", 1000 - 77, true},
+        {"names a start inside the archive", 1000 + 30, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string package = tree.Path("package");
+        WriteFile(package, std::string(1000, 'I') + archive + Trailer(c.trailerOffset));
+        std::string errors[2];
+        for (const bool early : {false, true}) {
+            Shell("rm -rf '" + work + "' && mkdir '" + work + "'");
+            ScopedWorkFolder cwd(work);
+            RecordingUi ui;
+            EarlyExtraction extraction{DefaultExtractOptions(), nullptr};
+            ASSERT_EQ(GetSourceFile(ui, package, early ? &extraction : nullptr), "");
+            EXPECT_FALSE(extraction.pipeline) << "the extraction started from the package";
+            errors[early] = Unzip(ui, extraction);
+            EXPECT_EQ(errors[early].empty(), c.extracts) << errors[early];
+        }
+        EXPECT_EQ(errors[true], errors[false]);
+    }
 }
 
 // ---- Unzip: names and links that would reach outside the temporary folder ----------------
