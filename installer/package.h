@@ -13,17 +13,17 @@
 inline constexpr const char* TEMP_ZIP_FILE = "OrvantisTemp.zip";
 inline constexpr const char* TEMP_FOLDER = "OrvantisTemp";
 
+// The worker count for this machine: two where there are two processors or more.
+ExtractOptions DefaultExtractOptions();
+
 // The extraction that GetSourceFile starts while it copies, for Unzip to take over: its
 // workers read the entries out of the package itself, so the copy and the extraction share
 // the processors instead of following each other. An extraction Unzip does not take over
 // is stopped when this goes.
 struct EarlyExtraction {
-    ExtractOptions options;
+    ExtractOptions options = DefaultExtractOptions();
     std::unique_ptr<ExtractPipeline> pipeline;
 };
-
-// The worker count for this machine: two where there are two processors or more.
-ExtractOptions DefaultExtractOptions();
 
 // Copies the archive (and the trailer after it) out of the installer's own file into
 // "OrvantisTemp.zip" in the working folder, moving the progress bar from 1 to 10.

@@ -138,7 +138,7 @@ std::string CopyArchive(InstallerUi& ui, int source, const std::string& sourcePa
 
     BlockCopier copier(source, sourcePath, target.Get(), i_StartPos);
     const int64_t i_Total = i_FileLen / READ_BUFFER_LEN;
-    for (int64_t i = 1; err.empty(); ++i) {
+    for (int64_t i = 1;; ++i) {
         size_t got = 0;
         err = copier.CopyBlock(&got);
         if (!err.empty() || got == 0) break;

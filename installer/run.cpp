@@ -72,7 +72,7 @@ void InstallationRun::Run() {
 
     ui.SetProgress(1);
     ui.PutLog("Extract: ZIP file");
-    EarlyExtraction extraction{DefaultExtractOptions(), nullptr};
+    EarlyExtraction extraction;
     const std::string err = context.str_PackagePath.empty()
                                 ? GetSourceFile(ui, &extraction)
                                 : GetSourceFile(ui, context.str_PackagePath, &extraction);

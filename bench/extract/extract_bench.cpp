@@ -39,7 +39,7 @@ double Seconds(std::chrono::steady_clock::time_point from) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    EarlyExtraction extraction{DefaultExtractOptions(), nullptr};
+    EarlyExtraction extraction;
     ExtractOptions& options = extraction.options;
     if (argc == 4 && std::string(argv[1]) == "--workers") {
         options.workers = static_cast<unsigned>(std::stoul(argv[2]));

@@ -295,7 +295,7 @@ void Measure(const std::string& package, int rounds, bool keepLog, PassResult& r
         // Each round is one more run's extraction into the same window; the log keeps
         // every run's lines, as the installer's does.
         for (int round = 0; round < rounds && err.empty(); ++round) {
-            EarlyExtraction extraction{DefaultExtractOptions(), nullptr};
+            EarlyExtraction extraction;
             err = GetSourceFile(ui, package, &extraction);
             if (err.empty()) err = Unzip(ui, extraction);
             RemoveFolder(TEMP_FOLDER);

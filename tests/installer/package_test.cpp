@@ -189,7 +189,7 @@ TEST_F(PackageTest, FailedWriteOfTemporaryArchiveIsAnError) {
     const std::string err = GetSourceFile(ui, package);
     // With the extraction started during the copy: the copy's error, and the extraction
     // stopped before it is returned.
-    EarlyExtraction extraction{DefaultExtractOptions(), nullptr};
+    EarlyExtraction extraction;
     const std::string earlyErr = GetSourceFile(ui, package, &extraction);
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, oldHandler);
@@ -235,7 +235,7 @@ TEST_F(PackageTest, ExtractsInfoZipArchivesWithModesAndLogsEveryEntry) {
             ScopedWorkFolder cwd(work);
             RecordingUi ui;
 
-            EarlyExtraction extraction{DefaultExtractOptions(), nullptr};
+            EarlyExtraction extraction;
             ASSERT_EQ(GetSourceFile(ui, package, early ? &extraction : nullptr), "");
             EXPECT_EQ(extraction.pipeline != nullptr, early);
             EXPECT_EQ(ui.progress.back(), 10);
@@ -481,8 +481,7 @@ TEST_F(PackageTest, CorruptedDataIsAnErrorNamingTheEntry) {
             PlaceTempArchive(damaged);
             ScopedWorkFolder cwd(work);
             RecordingUi ui;
-            EarlyExtraction extraction{way == Streamed ? SmallMemory(2) : ExtractOptions{},
-                                       nullptr};
+            EarlyExtraction extraction{way == Streamed ? SmallMemory(2) : ExtractOptions{}};
             if (way == StartedDuringTheCopy) {
                 ASSERT_EQ(GetSourceFile(ui, package, &extraction), "");
                 ASSERT_TRUE(extraction.pipeline) << "the extraction did not start from the package";
@@ -559,7 +558,7 @@ TEST_F(PackageTest, DamagedArchivesAreErrors) {
             ScopedWorkFolder cwd(work);
             RecordingUi ui;
             // Copied with the extraction asked to start: it cannot, and Unzip reports the copy.
-            EarlyExtraction extraction{DefaultExtractOptions(), nullptr};
+            EarlyExtraction extraction;
             if (early) {
                 ASSERT_EQ(GetSourceFile(ui, package, &extraction), "");
                 EXPECT_FALSE(extraction.pipeline) << "the extraction started from the package";
@@ -612,7 +611,7 @@ TEST_F(PackageTest, ATrailerNamingAnotherStartGivesWhatTheCopyGives) {
             Shell("rm -rf '" + work + "' && mkdir '" + work + "'");
             ScopedWorkFolder cwd(work);
             RecordingUi ui;
-            EarlyExtraction extraction{DefaultExtractOptions(), nullptr};
+            EarlyExtraction extraction;
             ASSERT_EQ(GetSourceFile(ui, package, early ? &extraction : nullptr), "");
             EXPECT_FALSE(extraction.pipeline) << "the extraction started from the package";
             errors[early] = Unzip(ui, extraction);
