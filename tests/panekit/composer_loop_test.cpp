@@ -264,8 +264,9 @@ TEST_F(ComposerLoopTest, EveryFlushShowsAWholeFrameWhileAnotherTaskAddsWindows) 
     });
     std::thread installerTask([] {
         for (int i = 0; i < 200; ++i) {
-            auto window = comp.AddWindow(10 + i % 5, 5, 30, 6, "Working");
-            AddProbe(window, 5, 1, 1);
+            // Built before it goes on the stack, so the task needs no lock for it.
+            auto window = comp.AddWindow(10 + i % 5, 5, 30, 6, "Working",
+                                         [](const WindowPtr& built) { AddProbe(built, 5, 1, 1); });
             comp.DestroyWindow(window);
         }
     });
