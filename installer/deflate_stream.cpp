@@ -15,7 +15,8 @@ namespace {
 
 constexpr size_t HISTORY = 32768;
 constexpr size_t CHUNK = 1 << 20;
-// Room behind a full chunk: a few literals and one longest match, copied 8 bytes at a time.
+// Room behind a full chunk: a few literals and one longest match, copied 8 bytes at a time
+// and at least 24.
 constexpr size_t SLACK = 512;
 constexpr size_t INPUT_CHUNK = 256 * 1024;
 // Bytes kept in front of the unread input when it is refilled: the bit buffer may still
@@ -64,10 +65,13 @@ uint32_t DistSymbol(unsigned s) {
 }
 uint32_t PlainSymbol(unsigned s) { return Entry(LITERAL, 0, s); }
 
+// The len low bits of code, in reverse order (deflate sends Huffman codes high bit first).
 unsigned Reverse(unsigned code, unsigned len) {
-    unsigned r = 0;
-    for (unsigned i = 0; i < len; ++i, code >>= 1) r = (r << 1) | (code & 1);
-    return r;
+    code = ((code & 0x5555) << 1) | ((code >> 1) & 0x5555);
+    code = ((code & 0x3333) << 2) | ((code >> 2) & 0x3333);
+    code = ((code & 0x0f0f) << 4) | ((code >> 4) & 0x0f0f);
+    code = ((code & 0x00ff) << 8) | ((code >> 8) & 0x00ff);
+    return code >> (16 - len);
 }
 
 // Builds a decoding table for canonical codes of the given lengths: a main table indexed by
@@ -90,7 +94,10 @@ bool BuildTable(const uint8_t* lens, unsigned n, unsigned tableBits, uint32_t (*
     }
     const unsigned mainSize = 1u << tableBits;
     const unsigned mask = mainSize - 1;
-    unsigned subBits[1u << LITLEN_BITS] = {};
+    // Only the first mainSize entries are used; clearing all of them for every block of
+    // every stream would cost more than the rest of the table's making.
+    unsigned subBits[1u << LITLEN_BITS];
+    std::fill_n(subBits, mainSize, 0u);
     {
         unsigned codes[16];
         std::memcpy(codes, next, sizeof codes);
@@ -102,7 +109,7 @@ bool BuildTable(const uint8_t* lens, unsigned n, unsigned tableBits, uint32_t (*
         }
     }
     unsigned size = mainSize;
-    unsigned subStart[1u << LITLEN_BITS] = {};
+    unsigned subStart[1u << LITLEN_BITS];
     for (unsigned p = 0; p < mainSize; ++p) {
         if (subBits[p] == 0) continue;
         subStart[p] = size;
@@ -389,7 +396,7 @@ DeflateStream::Decoder::Status DeflateStream::Decoder::ReadDynamicTables() {
     if (nlit > 286 || ndist > 30) return Status::CORRUPT;
     uint8_t codeLens[19] = {};
     for (unsigned i = 0; i < ncode; ++i) codeLens[CODELEN_ORDER[i]] = static_cast<uint8_t>(Take(3));
-    std::vector<uint32_t> codeTable;
+    std::vector<uint32_t>& codeTable = owner_.codeLenTable_;
     if (!BuildTable(codeLens, 19, CODELEN_BITS, PlainSymbol, codeTable)) return Status::CORRUPT;
 
     uint8_t lens[286 + 30] = {};
@@ -428,75 +435,119 @@ DeflateStream::Decoder::Status DeflateStream::Decoder::ReadDynamicTables() {
 DeflateStream::Decoder::Status DeflateStream::Decoder::HuffmanBlock() {
     const uint32_t* lit = owner_.litTable_.data();
     const uint32_t* dist = owner_.distTable_.data();
+    // The hot state is kept in locals: a byte stored through the output pointer may, for
+    // all the compiler knows, change any member, which would send every member back to
+    // memory after each byte.
+    uint64_t bits = 0;
+    unsigned count = 0;
+    const uint8_t* in = nullptr;
+    const uint8_t* inSafe = nullptr;  // below it, a symbol's bits can be loaded at once
+    uint8_t* out = nullptr;
+    uint8_t* outEnd = nullptr;
+    const uint8_t* lowest = nullptr;
+    const auto load = [&] {
+        bits = bits_;
+        count = bitCount_;
+        in = in_;
+        inSafe = inEnd_ - std::min<size_t>(SYMBOL_MARGIN, static_cast<size_t>(inEnd_ - in_));
+        out = out_;
+        outEnd = chunk_ + CHUNK;
+        lowest = lowest_;
+    };
+    const auto store = [&] {
+        bits_ = bits;
+        bitCount_ = count;
+        in_ = in;
+        out_ = out;
+    };
+    const auto consume = [&](unsigned n) {
+        bits >>= n;
+        count -= n;
+    };
+    load();
     for (;;) {
-        if (static_cast<size_t>(inEnd_ - in_) < SYMBOL_MARGIN) {
-            if (unread_ > 0) {
-                if (!RefillInput()) return Status::IO;
-            } else if (Overran()) {
-                return Status::CORRUPT;
+        if (in < inSafe && out < outEnd) {
+            bits |= Load64(in) << count;
+            in += 7 - (count >> 3);
+            count |= 56;
+        } else {
+            // Near the end of the input read so far, or of the chunk: the careful way.
+            store();
+            if (static_cast<size_t>(inEnd_ - in_) < SYMBOL_MARGIN) {
+                if (unread_ > 0) {
+                    if (!RefillInput()) return Status::IO;
+                } else if (Overran()) {
+                    return Status::CORRUPT;
+                }
             }
+            if (out_ >= chunk_ + CHUNK) {
+                const Status st = Flush();
+                if (st != Status::OK) return st;
+            }
+            Refill();
+            load();
         }
-        if (out_ >= chunk_ + CHUNK) {
-            const Status st = Flush();
-            if (st != Status::OK) return st;
-        }
-        Refill();
-        uint32_t e = Lookup(lit, bits_, LITLEN_BITS);
+        uint32_t e = Lookup(lit, bits, LITLEN_BITS);
         // Up to three literals from one refill (15 bits each at most).
         if (KindOf(e) == LITERAL) {
-            bits_ >>= CodeLen(e);
-            bitCount_ -= CodeLen(e);
-            *out_++ = static_cast<uint8_t>(Value(e));
-            e = Lookup(lit, bits_, LITLEN_BITS);
+            consume(CodeLen(e));
+            *out++ = static_cast<uint8_t>(Value(e));
+            e = Lookup(lit, bits, LITLEN_BITS);
             if (KindOf(e) != LITERAL) continue;
-            bits_ >>= CodeLen(e);
-            bitCount_ -= CodeLen(e);
-            *out_++ = static_cast<uint8_t>(Value(e));
-            e = Lookup(lit, bits_, LITLEN_BITS);
+            consume(CodeLen(e));
+            *out++ = static_cast<uint8_t>(Value(e));
+            e = Lookup(lit, bits, LITLEN_BITS);
             if (KindOf(e) != LITERAL) continue;
-            bits_ >>= CodeLen(e);
-            bitCount_ -= CodeLen(e);
-            *out_++ = static_cast<uint8_t>(Value(e));
+            consume(CodeLen(e));
+            *out++ = static_cast<uint8_t>(Value(e));
             continue;
         }
         if (KindOf(e) == END_OF_BLOCK) {
-            bits_ >>= CodeLen(e);
-            bitCount_ -= CodeLen(e);
+            consume(CodeLen(e));
+            store();
             return Status::OK;
         }
-        if (KindOf(e) != BASE) return Status::CORRUPT;
-        bits_ >>= CodeLen(e);
-        bitCount_ -= CodeLen(e);
+        if (KindOf(e) != BASE) {
+            store();
+            return Status::CORRUPT;
+        }
+        consume(CodeLen(e));
         const unsigned lengthExtra = ExtraBits(e);
-        const size_t length = Value(e) + (bits_ & ((1u << lengthExtra) - 1));
-        bits_ >>= lengthExtra;
-        bitCount_ -= lengthExtra;
+        const size_t length = Value(e) + (bits & ((1u << lengthExtra) - 1));
+        consume(lengthExtra);
 
-        const uint32_t d = Lookup(dist, bits_, DIST_BITS);
-        if (KindOf(d) != BASE) return Status::CORRUPT;
-        bits_ >>= CodeLen(d);
-        bitCount_ -= CodeLen(d);
+        const uint32_t d = Lookup(dist, bits, DIST_BITS);
+        consume(CodeLen(d));
         const unsigned distExtra = ExtraBits(d);
-        const size_t distance = Value(d) + (bits_ & ((1u << distExtra) - 1));
-        bits_ >>= distExtra;
-        bitCount_ -= distExtra;
-        if (distance > static_cast<size_t>(out_ - lowest_)) return Status::CORRUPT;
+        const size_t distance = Value(d) + (bits & ((1u << distExtra) - 1));
+        consume(distExtra);
+        if (KindOf(d) != BASE || distance > static_cast<size_t>(out - lowest)) {
+            store();
+            return Status::CORRUPT;
+        }
 
-        const uint8_t* from = out_ - distance;
-        uint8_t* end = out_ + length;
+        const uint8_t* from = out - distance;
+        uint8_t* end = out + length;
         if (distance >= 8) {
-            uint8_t* to = out_;
-            do {
+            // Most matches are short: three words without a test, the rest in a loop. What
+            // is written past the match's end is overwritten later (the chunk has slack).
+            uint8_t* to = out;
+            std::memcpy(to, from, 8);
+            std::memcpy(to + 8, from + 8, 8);
+            std::memcpy(to + 16, from + 16, 8);
+            to += 24;
+            from += 24;
+            while (to < end) {
                 std::memcpy(to, from, 8);
                 to += 8;
                 from += 8;
-            } while (to < end);
+            }
         } else if (distance == 1) {
-            std::memset(out_, *from, length);
+            std::memset(out, *from, length);
         } else {
-            for (uint8_t* to = out_; to < end;) *to++ = *from++;
+            for (uint8_t* to = out; to < end;) *to++ = *from++;
         }
-        out_ = end;
+        out = end;
     }
 }
 

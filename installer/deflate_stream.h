@@ -36,4 +36,5 @@ class DeflateStream {
     std::vector<uint8_t> input_;
     std::vector<uint32_t> litTable_;
     std::vector<uint32_t> distTable_;
+    std::vector<uint32_t> codeLenTable_;
 };

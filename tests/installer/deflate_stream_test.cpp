@@ -1,0 +1,161 @@
+// The streaming inflater against zlib's deflate: every kind of block and match that a
+// packer writes, matches that overlap their own output at every short distance, and
+// output that crosses the inflater's chunk boundaries, give back the exact bytes and
+// CRC-32; damaged and truncated streams are reported as such.
+#include "installer/deflate_stream.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "base/file_descriptor.h"
+#include "support/temp_tree.h"
+
+namespace {
+
+constexpr size_t PREFIX = 100;  // the stream starts this far into its file, as in an archive
+
+// Repeats a random pattern of the given period, with a changed byte now and then, so that
+// the packer writes long matches at exactly that distance.
+std::string Periodic(size_t period, size_t size, std::mt19937& rng) {
+    std::string pattern;
+    for (size_t i = 0; i < period; ++i) pattern += static_cast<char>(rng());
+    std::string data;
+    while (data.size() < size) {
+        data += pattern;
+        if (rng() % 7 == 0) data.back() = static_cast<char>(rng());
+    }
+    data.resize(size);
+    return data;
+}
+
+std::string Words(size_t size, std::mt19937& rng) {
+    static const char* const words[] = {"orvantis ", "server ", "install ", "log\n", "grafana "};
+    std::string data;
+    while (data.size() < size) data += words[rng() % 5];
+    data.resize(size);
+    return data;
+}
+
+std::string Random(size_t size, std::mt19937& rng) {
+    std::string data;
+    while (data.size() < size) data += static_cast<char>(rng());
+    return data;
+}
+
+// Every short period (1 to 40), words, random bytes and zeros, then the same again: about
+// 3.4 MB, so that the output crosses chunk boundaries in the middle of matches.
+std::string MixedData() {
+    std::mt19937 rng(11);
+    std::string data;
+    for (int round = 0; round < 2; ++round) {
+        for (size_t period = 1; period <= 40; ++period) data += Periodic(period, 20000, rng);
+        data += Words(500000, rng);
+        data += Random(200000, rng);
+        data += std::string(300000, '\0');
+        data += Words(100000, rng);
+    }
+    return data;
+}
+
+std::string Deflate(const std::string& data, int level, int strategy) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy), Z_OK);
+    std::string packed(deflateBound(&z, data.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(packed.data());
+    z.avail_out = static_cast<uInt>(packed.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    packed.resize(z.total_out);
+    deflateEnd(&z);
+    return packed;
+}
+
+uint32_t Crc(const std::string& data) {
+    return static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+}
+
+class DeflateStreamTest : public ::testing::Test {
+  protected:
+    testsupport::TempTree tree;
+    const std::string packedPath = tree.Path("archive");
+    const std::string outPath = tree.Path("out.bin");
+
+    DeflateStream::Result Inflate(const std::string& packed, uint64_t expected) {
+        std::ofstream(packedPath, std::ios::binary) << std::string(PREFIX, 'P') << packed;
+        FileDescriptor in(open(packedPath.c_str(), O_RDONLY | O_CLOEXEC));
+        FileDescriptor out(open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        EXPECT_TRUE(in.IsOpen() && out.IsOpen());
+        DeflateStream stream;
+        return stream.Run(in.Get(), "archive", PREFIX, packed.size(), out.Get(), "out.bin",
+                          expected);
+    }
+
+    std::string Output() {
+        std::ifstream in(outPath, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+};
+
+struct PackingCase {
+    const char* name;
+    int level;
+    int strategy;
+};
+
+TEST_F(DeflateStreamTest, GivesBackWhatEveryKindOfPackingWrote) {
+    const std::string data = MixedData();
+    const PackingCase cases[] = {
+        {"default, level 6", 6, Z_DEFAULT_STRATEGY},
+        {"fastest, level 1", 1, Z_DEFAULT_STRATEGY},
+        {"best, level 9", 9, Z_DEFAULT_STRATEGY},
+        {"fixed Huffman codes", 6, Z_FIXED},
+        {"runs only", 6, Z_RLE},
+        {"literals only", 6, Z_HUFFMAN_ONLY},
+        {"stored only, level 0", 0, Z_DEFAULT_STRATEGY},
+    };
+    for (const PackingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DeflateStream::Result r = Inflate(Deflate(data, c.level, c.strategy), data.size());
+        EXPECT_EQ(r.error, "");
+        EXPECT_FALSE(r.corrupt);
+        EXPECT_FALSE(r.tooLong);
+        EXPECT_EQ(r.produced, data.size());
+        EXPECT_EQ(r.crc, Crc(data));
+        EXPECT_TRUE(Output() == data) << "the written bytes differ";
+    }
+}
+
+TEST_F(DeflateStreamTest, DamagedOrShortStreamsAreReportedAndNeverPassAsWhole) {
+    const std::string data = MixedData();
+    const std::string packed = Deflate(data, 6, Z_DEFAULT_STRATEGY);
+
+    // Flipped bits anywhere: corrupt, or bytes that do not match (the CRC-32 tells).
+    for (size_t at : {size_t{3}, packed.size() / 3, packed.size() / 2, packed.size() - 5}) {
+        SCOPED_TRACE(at);
+        std::string damaged = packed;
+        damaged[at] = static_cast<char>(damaged[at] ^ 0x5a);
+        const DeflateStream::Result r = Inflate(damaged, data.size());
+        EXPECT_TRUE(r.corrupt || r.tooLong || r.crc != Crc(data) || r.produced != data.size());
+    }
+
+    // Cut short: the stream never reaches its last block.
+    const DeflateStream::Result cut = Inflate(packed.substr(0, packed.size() / 2), data.size());
+    EXPECT_TRUE(cut.corrupt);
+
+    // More data than the archive says the entry holds.
+    const DeflateStream::Result longer = Inflate(packed, data.size() - 1);
+    EXPECT_TRUE(longer.tooLong);
+    EXPECT_FALSE(longer.corrupt);
+}
+
+}  // namespace
