@@ -155,7 +155,9 @@ bool ExtractPipeline::FitsInMemory(const ZipEntry& entry) const {
     return RegionSize(entry) <= ringSize_;
 }
 
-bool ExtractPipeline::Reserve(uint64_t size, uint8_t** region, uint64_t* end) {
+bool ExtractPipeline::Reserve(size_t index, uint8_t** region) {
+    Slot& slot = window_[index - windowBase_];
+    const uint64_t size = RegionSize(slot.entry);
     if (ringHead_ == ringTail_) {
         // Empty: start over at the ring's beginning, so that any size up to the whole fits.
         ringHead_ = ringTail_ = (ringHead_ + ringSize_ - 1) / ringSize_ * ringSize_;
@@ -167,7 +169,8 @@ bool ExtractPipeline::Reserve(uint64_t size, uint8_t** region, uint64_t* end) {
     ringHead_ += pad;
     *region = ring_.base + ringHead_ % ringSize_;
     ringHead_ += size;
-    *end = ringHead_;
+    slot.ringEnd = ringHead_;
+    ringUsers_.push_back(index);
     return true;
 }
 
@@ -237,12 +240,11 @@ bool ExtractPipeline::Claim(std::unique_lock<std::mutex>& lock, Worker& worker, 
         job->index = i;
         job->region = nullptr;
         if (FitsInMemory(entry)) {
-            if (!Reserve(RegionSize(entry), &job->region, &slot->ringEnd)) {
+            if (!Reserve(i, &job->region)) {
                 workerWaits_ = true;
                 workChanged_.wait(lock);
                 continue;  // the next entry may have been claimed by another worker meanwhile
             }
-            slot->usesRing = true;
         }
         busyRel_[worker.id].push_back(slot->rel);
         ++nextClaim_;
@@ -261,8 +263,7 @@ bool ExtractPipeline::ClaimNext(Worker& worker, const std::string& parent, Job* 
     }
     if (!ExtractTree::RelativePath(entry.name, &slot->rel).empty()) return false;
     if (ParentOf(slot->rel) != parent || PathBusy(worker.id, slot->rel)) return false;
-    if (!Reserve(RegionSize(entry), &job->region, &slot->ringEnd)) return false;
-    slot->usesRing = true;
+    if (!Reserve(i, &job->region)) return false;
     job->index = i;
     busyRel_[worker.id].push_back(slot->rel);
     ++nextClaim_;
@@ -332,10 +333,14 @@ void ExtractPipeline::Finish(size_t index, std::string error) {
     slot.error = std::move(error);
     slot.done = true;
 
-    // Ring space is freed in claim order: up to the oldest entry still being worked on.
+    // Ring space is freed in the order it was reserved: up to the oldest entry holding some
+    // that is still being worked on. A streamed entry holds none, so however long it takes,
+    // the entries after it go on through the ring.
+    while (!ringUsers_.empty() && window_[ringUsers_.front() - windowBase_].done) {
+        ringTail_ = window_[ringUsers_.front() - windowBase_].ringEnd;
+        ringUsers_.pop_front();
+    }
     while (oldestUnfinished_ < nextClaim_ && window_[oldestUnfinished_ - windowBase_].done) {
-        const Slot& oldest = window_[oldestUnfinished_ - windowBase_];
-        if (oldest.usesRing) ringTail_ = oldest.ringEnd;
         ++oldestUnfinished_;
     }
     if (awaited_ != SIZE_MAX &&

@@ -62,7 +62,6 @@ class ExtractPipeline {
         std::string rel;
         bool done = false;
         std::string error;
-        bool usesRing = false;
         uint64_t ringEnd = 0;  // ring position up to which finishing this entry frees
     };
     struct Job {
@@ -85,8 +84,8 @@ class ExtractPipeline {
     Slot* SlotFor(size_t index);
     bool FitsInMemory(const ZipEntry& entry) const;
     uint64_t PlanRingSize();
-    // Reserves size bytes of the ring; false when they do not fit yet.
-    bool Reserve(uint64_t size, uint8_t** region, uint64_t* end);
+    // Reserves ring space for entry index; false when it does not fit yet.
+    bool Reserve(size_t index, uint8_t** region);
     // True while another worker has the file at rel in hand.
     bool PathBusy(unsigned worker, const std::string& rel) const;
     // Marks an entry done, frees ring space no earlier entry holds and wakes who waits.
@@ -118,6 +117,7 @@ class ExtractPipeline {
     size_t oldestUnfinished_ = 0;
     uint64_t ringHead_ = 0;  // positions grow forever; the ring offset is position % size
     uint64_t ringTail_ = 0;
+    std::deque<size_t> ringUsers_;  // the entries holding ring space, in reservation order
     // The entry the caller waits for, so that only the completion of a batch of entries up
     // to it wakes the caller.
     size_t awaited_ = SIZE_MAX;

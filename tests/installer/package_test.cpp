@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "installer/extract_pipeline.h"
 #include "installer/zip_reader.h"
 #include "package_fixtures.h"
+#include "support/screen.h"
 
 using namespace packagetest;
 
@@ -301,6 +303,35 @@ TEST_F(PackageTest, StreamedEntriesAndEitherWorkerCountGiveTheSameTree) {
             Shell("diff -r '" + src + "' '" + Work("OrvantisTemp") + "'");
         }
     }
+}
+
+TEST_F(PackageTest, AStreamedEntryInProgressDoesNotHoldBackTheEntriesAfterIt) {
+    // A first entry too large for memory, then far more small files than the memory holds.
+    // The first one's file is a pipe that nobody reads yet, so its worker stays inside it;
+    // the other worker must still get through every small file.
+    WriteFile(Work("archive.zip"),
+              ZipWithPython("z = zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED)\n"
+                            "z.writestr('big', bytes(range(256)) * 1024)\n"
+                            "for i in range(300):\n"
+                            "    z.writestr('f%d/%03d' % (i % 4, i), (b'%03d' % i) * 400)\n"
+                            "z.close()\n"));
+    Shell("mkdir '" + Work("OrvantisTemp") + "' && mkfifo '" + Work("OrvantisTemp/big") + "'");
+    ExtractPipeline pipeline(Work("archive.zip"), Work("OrvantisTemp"), SmallMemory(2));
+    ASSERT_EQ(pipeline.Start(), "");
+
+    const std::string last = Work("OrvantisTemp/f3/299");
+    const bool othersDone = testsupport::WaitUntil([&] { return ReadFile(last).size() == 1200; },
+                                                   std::chrono::seconds(30));
+    std::string drained;
+    std::thread reader([&] { drained = ReadFile(Work("OrvantisTemp/big")); });
+    for (size_t i = 0; i < pipeline.Count(); ++i) EXPECT_EQ(pipeline.Wait(i), "") << i;
+    reader.join();
+
+    EXPECT_TRUE(othersDone) << "the small files waited for the streamed entry";
+    EXPECT_EQ(drained.size(), 256u * 1024);
+    std::string first;
+    for (int i = 0; i < 400; ++i) first += "000";
+    EXPECT_EQ(ReadFile(Work("OrvantisTemp/f0/000")), first);
 }
 
 TEST_F(PackageTest, LeftoverFilesInTemporaryFolderStay) {
