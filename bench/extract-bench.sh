@@ -43,9 +43,13 @@ mkdir -p "$BENCH_DIR"
 BENCH_DIR=$(cd "$BENCH_DIR" && pwd)
 umask 022
 
-# The machines hand freed memory back to their host; touch fresh memory before each run.
+# The machines hand freed memory back to their host, and memory the host took back is several
+# times slower to touch again. Before each run, touch as much fresh memory as the run fills
+# with page cache (the package and the unpacked tree, set per shape), and at least 1 GiB, so
+# that no tool's run depends on how much of its memory the host took back.
+touch_mb=1024
 touch_memory() {
-    dd if=/dev/zero of="$BENCH_DIR/memory-touch" bs=1M count=1024 status=none
+    dd if=/dev/zero of="$BENCH_DIR/memory-touch" bs=1M count="$touch_mb" status=none
     rm -f "$BENCH_DIR/memory-touch"
 }
 
@@ -138,6 +142,8 @@ bench_shape() {
         { echo "extract-bench: $shape: unzip and bsdtar disagree" >&2; exit 1; }
     mv "$scratch/unzip.out" "$scratch/reference-tree"
     rm -rf "$scratch/bsdtar.out"
+    touch_mb=$((($(stat -L -c %s "$package") + $(du -sb "$scratch/reference-tree" | cut -f1)) / 1048576 + 256))
+    ((touch_mb >= 1024)) || touch_mb=1024
 
     local t_ours t_unzip t_bsdtar
     mkdir "$scratch/probe" && cd "$scratch/probe"

@@ -336,7 +336,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ExtractOptions options;
         if ((flags & 0x10) != 0) {
             options.memoryBudget = 4096;
-            options.minRingBytes = 2048;
+            options.minWorkerBytes = 2048;
         }
         options.workers = (flags & 0x20) != 0 ? 2 : 1;
         err = Unzip(ui, options);

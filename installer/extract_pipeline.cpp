@@ -33,15 +33,26 @@ std::string ParentOf(const std::string& rel) {
 }  // namespace
 
 // What a worker keeps between entries: its own view of the target folder (open folders),
-// its decompressor, and the buffers for streaming.
+// its decompressor, its part of the memory and the buffers for streaming.
 class ExtractPipeline::Worker {
   public:
-    Worker(unsigned id, const std::string& targetFolder) : id(id), tree(targetFolder) {}
+    Worker(unsigned id, const std::string& targetFolder, uint8_t* memory, uint64_t memoryBytes)
+        : id(id), tree(targetFolder), memory_(memory), memoryBytes_(memoryBytes) {}
 
     unsigned id;
     ExtractTree tree;
     EntryInflater inflater;
     std::optional<EntryStreamer> streamer;
+
+    // Room for the next entry of a batch; null when what is left is too small.
+    uint8_t* Allocate(uint64_t size) {
+        if (size > memoryBytes_ - memoryUsed_) return nullptr;
+        uint8_t* region = memory_ + memoryUsed_;
+        memoryUsed_ += size;
+        return region;
+    }
+    // The batch is done with: its entries are written.
+    void FreeAll() { memoryUsed_ = 0; }
 
     // Reads the stretch of the archive that holds every entry of the batch in one call, when
     // it is short: a batch of small files usually lies in one piece, and on virtual machines
@@ -81,12 +92,15 @@ class ExtractPipeline::Worker {
     }
 
   private:
+    uint8_t* const memory_;
+    const uint64_t memoryBytes_;
+    uint64_t memoryUsed_ = 0;
     std::vector<uint8_t> batch;
     uint64_t batchStart = 0;
     size_t batchBytes = 0;
 };
 
-ExtractPipeline::RingMemory::~RingMemory() {
+ExtractPipeline::Memory::~Memory() {
     if (base != nullptr) munmap(base, length);
 }
 
@@ -113,7 +127,8 @@ std::string ExtractPipeline::Start(std::optional<uint64_t> archiveStart) {
                std::to_string(directory_.ArchiveStart()) + ", not at " +
                std::to_string(*archiveStart);
     }
-    ringSize_ = PlanRingSize();
+    const unsigned workers = std::max(1u, options_.workers);
+    workerBytes_ = PlanWorkerMemory(workers);
     if (!directoryError_.empty()) return directoryError_;
 
     archive_.Reset(open(archivePath_.c_str(), O_RDONLY | O_CLOEXEC));
@@ -126,52 +141,33 @@ std::string ExtractPipeline::Start(std::optional<uint64_t> archiveStart) {
 
     // Anonymous memory with huge pages where the system offers them: megabytes are written
     // through, and faulting them in 4 KiB at a time costs more than it should.
-    ring_.length = ringSize_;
-    void* ring =
-        mmap(nullptr, ring_.length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (ring == MAP_FAILED) return FsError("mmap", "extraction buffer", errno);
-    ring_.base = static_cast<uint8_t*>(ring);
-    madvise(ring_.base, ring_.length, MADV_HUGEPAGE);
+    memory_.length = workerBytes_ * workers;
+    void* memory =
+        mmap(nullptr, memory_.length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return FsError("mmap", "extraction buffer", errno);
+    memory_.base = static_cast<uint8_t*>(memory);
+    madvise(memory_.base, memory_.length, MADV_HUGEPAGE);
 
-    const unsigned count = std::max(1u, options_.workers);
-    busyRel_.resize(count);
-    for (unsigned i = 0; i < count; ++i) workers_.emplace_back([this, i] { Work(i); });
+    busyRel_.resize(workers);
+    for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this, i] { Work(i); });
     return "";
 }
 
-uint64_t ExtractPipeline::PlanRingSize() {
-    uint64_t size = options_.minRingBytes;
+uint64_t ExtractPipeline::PlanWorkerMemory(unsigned workers) {
+    const uint64_t share = options_.memoryBudget / workers;
+    uint64_t size = options_.minWorkerBytes;
     ZipEntry entry;
     while (directory_.Next(&entry, &directoryError_)) {
         if (entry.isFolder || !EntryUnusableReason(entry).empty()) continue;
         const uint64_t need = RegionSize(entry);
-        if (need <= options_.memoryBudget) size = std::max(size, need);
+        if (need <= share) size = std::max(size, need);
     }
     directory_.Rewind();
-    return std::max<uint64_t>(1, std::min(size, options_.memoryBudget));
+    return std::max<uint64_t>(1, std::min(size, share));
 }
 
 bool ExtractPipeline::FitsInMemory(const ZipEntry& entry) const {
-    return RegionSize(entry) <= ringSize_;
-}
-
-bool ExtractPipeline::Reserve(size_t index, uint8_t** region) {
-    Slot& slot = window_[index - windowBase_];
-    const uint64_t size = RegionSize(slot.entry);
-    if (ringHead_ == ringTail_) {
-        // Empty: start over at the ring's beginning, so that any size up to the whole fits.
-        ringHead_ = ringTail_ = (ringHead_ + ringSize_ - 1) / ringSize_ * ringSize_;
-    }
-    const uint64_t offset = ringHead_ % ringSize_;
-    // A region never wraps: skip the ring's tail end when it is too short.
-    const uint64_t pad = offset + size > ringSize_ ? ringSize_ - offset : 0;
-    if (ringHead_ + pad + size - ringTail_ > ringSize_) return false;
-    ringHead_ += pad;
-    *region = ring_.base + ringHead_ % ringSize_;
-    ringHead_ += size;
-    slot.ringEnd = ringHead_;
-    ringUsers_.push_back(index);
-    return true;
+    return RegionSize(entry) <= workerBytes_;
 }
 
 ExtractPipeline::Slot* ExtractPipeline::SlotFor(size_t index) {
@@ -239,13 +235,9 @@ bool ExtractPipeline::Claim(std::unique_lock<std::mutex>& lock, Worker& worker, 
 
         job->index = i;
         job->region = nullptr;
-        if (FitsInMemory(entry)) {
-            if (!Reserve(i, &job->region)) {
-                workerWaits_ = true;
-                workChanged_.wait(lock);
-                continue;  // the next entry may have been claimed by another worker meanwhile
-            }
-        }
+        // A batch starts with the worker's memory free, so an entry that fits always fits.
+        worker.FreeAll();
+        if (FitsInMemory(entry)) job->region = worker.Allocate(RegionSize(entry));
         busyRel_[worker.id].push_back(slot->rel);
         ++nextClaim_;
         return true;
@@ -263,7 +255,8 @@ bool ExtractPipeline::ClaimNext(Worker& worker, const std::string& parent, Job* 
     }
     if (!ExtractTree::RelativePath(entry.name, &slot->rel).empty()) return false;
     if (ParentOf(slot->rel) != parent || PathBusy(worker.id, slot->rel)) return false;
-    if (!Reserve(i, &job->region)) return false;
+    job->region = worker.Allocate(RegionSize(entry));
+    if (job->region == nullptr) return false;
     job->index = i;
     busyRel_[worker.id].push_back(slot->rel);
     ++nextClaim_;
@@ -271,7 +264,7 @@ bool ExtractPipeline::ClaimNext(Worker& worker, const std::string& parent, Job* 
 }
 
 void ExtractPipeline::Work(unsigned id) {
-    Worker worker(id, targetFolder_);
+    Worker worker(id, targetFolder_, memory_.base + id * workerBytes_, workerBytes_);
     std::unique_lock lock(mutex_);
     std::vector<Job> batch;
     // The slots stay put: the window only drops entries that are done.
@@ -333,13 +326,6 @@ void ExtractPipeline::Finish(size_t index, std::string error) {
     slot.error = std::move(error);
     slot.done = true;
 
-    // Ring space is freed in the order it was reserved: up to the oldest entry holding some
-    // that is still being worked on. A streamed entry holds none, so however long it takes,
-    // the entries after it go on through the ring.
-    while (!ringUsers_.empty() && window_[ringUsers_.front() - windowBase_].done) {
-        ringTail_ = window_[ringUsers_.front() - windowBase_].ringEnd;
-        ringUsers_.pop_front();
-    }
     while (oldestUnfinished_ < nextClaim_ && window_[oldestUnfinished_ - windowBase_].done) {
         ++oldestUnfinished_;
     }

@@ -1,5 +1,5 @@
 // Extracts archive entries on worker threads: each worker claims the next entry in archive
-// order, inflates it into a shared ring of memory and writes its file, while the caller
+// order, inflates it into its own part of the memory and writes its file, while the caller
 // follows in archive order (logging and progress) and stops at the first entry that failed.
 // Entries too large for the memory bound are streamed by the worker instead, so memory
 // stays bounded whatever the archive holds. The central directory is read as the entries
@@ -22,11 +22,13 @@
 
 struct ExtractOptions {
     unsigned workers = 2;
-    // Memory for unpacked data held at once (the ring). Entries that cannot be inflated
-    // within it are streamed.
+    // Memory for entries held at once, shared out evenly: each worker inflates into its own
+    // part, so that no worker ever waits for memory another one holds. Entries that do not
+    // fit in a worker's part are streamed.
     uint64_t memoryBudget = uint64_t{20} << 20;
-    // The ring is sized for the largest entry that fits the budget, but not below this.
-    uint64_t minRingBytes = uint64_t{4} << 20;
+    // A worker's part is sized for the largest entry that fits in it, but not below this
+    // (small files are taken several at a time).
+    uint64_t minWorkerBytes = uint64_t{2} << 20;
     // How streamed entries are inflated.
     StreamOptions stream;
 };
@@ -62,7 +64,6 @@ class ExtractPipeline {
         std::string rel;
         bool done = false;
         std::string error;
-        uint64_t ringEnd = 0;  // ring position up to which finishing this entry frees
     };
     struct Job {
         size_t index = 0;
@@ -76,36 +77,33 @@ class ExtractPipeline {
     // Takes the next file entry to extract, settling folder entries and unusable entries on
     // the way. Called locked; false when there is nothing left to do.
     bool Claim(std::unique_lock<std::mutex>& lock, Worker& worker, Job* job);
-    // Takes the next entry as well when it is a file in the folder parent that fits in the
-    // ring at once; never waits. Called locked.
+    // Takes the next entry as well when it is a file in the folder parent that fits in what
+    // is left of the worker's memory; never waits. Called locked.
     bool ClaimNext(Worker& worker, const std::string& parent, Job* job);
     // The slot of entry index, reading the directory up to it. Called locked; null when the
     // window is full (index too far ahead of the caller).
     Slot* SlotFor(size_t index);
     bool FitsInMemory(const ZipEntry& entry) const;
-    uint64_t PlanRingSize();
-    // Reserves ring space for entry index; false when it does not fit yet.
-    bool Reserve(size_t index, uint8_t** region);
+    uint64_t PlanWorkerMemory(unsigned workers);
     // True while another worker has the file at rel in hand.
     bool PathBusy(unsigned worker, const std::string& rel) const;
-    // Marks an entry done, frees ring space no earlier entry holds and wakes who waits.
-    // Called locked.
+    // Marks an entry done and wakes who waits. Called locked.
     void Finish(size_t index, std::string error);
 
     const std::string archivePath_;
     const std::string targetFolder_;
     const ExtractOptions options_;
-    uint64_t ringSize_ = 0;
+    uint64_t workerBytes_ = 0;  // each worker's part of the memory
     FileDescriptor archive_;
     ArchiveSource source_;
     ZipDirectory directory_;
 
-    struct RingMemory {
+    struct Memory {
         uint8_t* base = nullptr;
         size_t length = 0;
-        ~RingMemory();
+        ~Memory();
     };
-    RingMemory ring_;
+    Memory memory_;  // the workers' parts, one after the other
 
     std::mutex mutex_;
     std::condition_variable entryDone_;
@@ -115,13 +113,10 @@ class ExtractPipeline {
     std::string directoryError_;
     size_t nextClaim_ = 0;
     size_t oldestUnfinished_ = 0;
-    uint64_t ringHead_ = 0;  // positions grow forever; the ring offset is position % size
-    uint64_t ringTail_ = 0;
-    std::deque<size_t> ringUsers_;  // the entries holding ring space, in reservation order
     // The entry the caller waits for, so that only the completion of a batch of entries up
     // to it wakes the caller.
     size_t awaited_ = SIZE_MAX;
-    // A worker waits for ring space, a busy path or window room.
+    // A worker waits for a busy path or window room.
     bool workerWaits_ = false;
     // The files each worker has in hand.
     std::vector<std::vector<std::string>> busyRel_;

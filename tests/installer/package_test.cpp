@@ -47,8 +47,9 @@ std::vector<std::string> ExtractLines(const std::vector<std::string>& names) {
 ExtractOptions SmallMemory(unsigned workers) {
     ExtractOptions options;
     options.workers = workers;
-    options.memoryBudget = 96 * 1024;  // every entry above ~48 KiB is streamed
-    options.minRingBytes = 48 * 1024;
+    // Each worker holds 96 KiB: every entry above ~48 KiB is streamed.
+    options.memoryBudget = workers * 96 * 1024;
+    options.minWorkerBytes = 48 * 1024;
     return options;
 }
 
@@ -305,33 +306,44 @@ TEST_F(PackageTest, StreamedEntriesAndEitherWorkerCountGiveTheSameTree) {
     }
 }
 
-TEST_F(PackageTest, AStreamedEntryInProgressDoesNotHoldBackTheEntriesAfterIt) {
-    // A first entry too large for memory, then far more small files than the memory holds.
-    // The first one's file is a pipe that nobody reads yet, so its worker stays inside it;
-    // the other worker must still get through every small file.
-    WriteFile(Work("archive.zip"),
-              ZipWithPython("z = zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED)\n"
-                            "z.writestr('big', bytes(range(256)) * 1024)\n"
-                            "for i in range(300):\n"
-                            "    z.writestr('f%d/%03d' % (i % 4, i), (b'%03d' % i) * 400)\n"
-                            "z.close()\n"));
-    Shell("mkdir '" + Work("OrvantisTemp") + "' && mkfifo '" + Work("OrvantisTemp/big") + "'");
-    ExtractPipeline pipeline(Work("archive.zip"), Work("OrvantisTemp"), SmallMemory(2));
-    ASSERT_EQ(pipeline.Start(), "");
+TEST_F(PackageTest, AnEntryInProgressDoesNotHoldBackTheEntriesAfterIt) {
+    // A first entry, then far more small files than a worker's memory holds. The first
+    // one's file is a pipe that nobody reads yet, so its worker stays inside it; the other
+    // worker must still get through every small file, whether the first entry is streamed
+    // or held in its worker's memory.
+    struct Case {
+        const char* name;
+        size_t bigSize;
+    };
+    for (const Case& c : {Case{"streamed", 256 * 1024}, Case{"held in memory", 40 * 1024}}) {
+        SCOPED_TRACE(c.name);
+        Shell("rm -rf '" + work + "' && mkdir '" + work + "'");
+        WriteFile(Work("archive.zip"),
+                  ZipWithPython("z = zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED)\n"
+                                "z.writestr('big', bytes(range(256)) * " +
+                                std::to_string(c.bigSize / 256) +
+                                ")\n"
+                                "for i in range(300):\n"
+                                "    z.writestr('f%d/%03d' % (i % 4, i), (b'%03d' % i) * 400)\n"
+                                "z.close()\n"));
+        Shell("mkdir '" + Work("OrvantisTemp") + "' && mkfifo '" + Work("OrvantisTemp/big") + "'");
+        ExtractPipeline pipeline(Work("archive.zip"), Work("OrvantisTemp"), SmallMemory(2));
+        ASSERT_EQ(pipeline.Start(), "");
 
-    const std::string last = Work("OrvantisTemp/f3/299");
-    const bool othersDone = testsupport::WaitUntil([&] { return ReadFile(last).size() == 1200; },
-                                                   std::chrono::seconds(30));
-    std::string drained;
-    std::thread reader([&] { drained = ReadFile(Work("OrvantisTemp/big")); });
-    for (size_t i = 0; i < pipeline.Count(); ++i) EXPECT_EQ(pipeline.Wait(i), "") << i;
-    reader.join();
+        const std::string last = Work("OrvantisTemp/f3/299");
+        const bool othersDone = testsupport::WaitUntil(
+            [&] { return ReadFile(last).size() == 1200; }, std::chrono::seconds(30));
+        std::string drained;
+        std::thread reader([&] { drained = ReadFile(Work("OrvantisTemp/big")); });
+        for (size_t i = 0; i < pipeline.Count(); ++i) EXPECT_EQ(pipeline.Wait(i), "") << i;
+        reader.join();
 
-    EXPECT_TRUE(othersDone) << "the small files waited for the streamed entry";
-    EXPECT_EQ(drained.size(), 256u * 1024);
-    std::string first;
-    for (int i = 0; i < 400; ++i) first += "000";
-    EXPECT_EQ(ReadFile(Work("OrvantisTemp/f0/000")), first);
+        EXPECT_TRUE(othersDone) << "the small files waited for the first entry";
+        EXPECT_EQ(drained.size(), c.bigSize);
+        std::string first;
+        for (int i = 0; i < 400; ++i) first += "000";
+        EXPECT_EQ(ReadFile(Work("OrvantisTemp/f0/000")), first);
+    }
 }
 
 TEST_F(PackageTest, LeftoverFilesInTemporaryFolderStay) {
@@ -378,7 +390,7 @@ TEST_F(PackageTest, RepeatedNamesEndWithTheLaterEntryAsInArchiveOrder) {
         ExtractOptions options;
         options.workers = c.workers;
         options.memoryBudget = c.memoryBudget;
-        options.minRingBytes = std::min<uint64_t>(options.minRingBytes, c.memoryBudget);
+        options.minWorkerBytes = std::min<uint64_t>(options.minWorkerBytes, c.memoryBudget);
         ASSERT_EQ(Unzip(ui, options), "");
         const std::string same = ReadFile(Work("OrvantisTemp/dir/same"));
         EXPECT_TRUE(same == "shorter") << "dir/same holds " << same.size() << " bytes";
@@ -512,7 +524,8 @@ TEST_F(PackageTest, CorruptedDataIsAnErrorNamingTheEntry) {
             PlaceTempArchive(damaged);
             ScopedWorkFolder cwd(work);
             RecordingUi ui;
-            EarlyExtraction extraction{way == Streamed ? SmallMemory(2) : ExtractOptions{}};
+            EarlyExtraction extraction{way == Streamed ? SmallMemory(2) : ExtractOptions{},
+                                       nullptr};
             if (way == StartedDuringTheCopy) {
                 ASSERT_EQ(GetSourceFile(ui, package, &extraction), "");
                 ASSERT_TRUE(extraction.pipeline) << "the extraction did not start from the package";
