@@ -59,7 +59,7 @@ class ExtractPipeline::Worker {
     // a system call costs more than the bytes it moves. Nothing is kept when the read fails;
     // each entry is then read on its own and reports its own error.
     void ReadBatch(const ArchiveSource& archive, const std::vector<const Slot*>& slots) {
-        batchBytes = 0;
+        batchBytes_ = 0;
         if (slots.size() < 2) return;
         uint64_t start = UINT64_MAX;
         uint64_t end = 0;
@@ -69,25 +69,25 @@ class ExtractPipeline::Worker {
             end = std::max(end, e.headerOffset + e.headerReadHint + e.compressedSize);
         }
         if (end - start > BATCH_READ_LIMIT) return;
-        batch.resize(end - start);
+        batch_.resize(end - start);
         size_t got = 0;
-        if (!PreadFull(archive.fd, batch.data(), batch.size(), static_cast<off_t>(start), &got,
+        if (!PreadFull(archive.fd, batch_.data(), batch_.size(), static_cast<off_t>(start), &got,
                        archive.path)
                  .empty()) {
             return;
         }
-        batchStart = start;
-        batchBytes = got;
+        batchStart_ = start;
+        batchBytes_ = got;
     }
 
     // Inflates entry from the batch's bytes when they hold it; nothing otherwise.
     std::optional<std::string> InflateFromBatch(const ArchiveSource& archive, const ZipEntry& entry,
                                                 uint8_t* region, const uint8_t** data) {
-        if (entry.headerOffset < batchStart || entry.headerOffset - batchStart >= batchBytes) {
+        if (entry.headerOffset < batchStart_ || entry.headerOffset - batchStart_ >= batchBytes_) {
             return std::nullopt;
         }
-        const size_t at = entry.headerOffset - batchStart;
-        return inflater.InflateRead(archive, entry, batch.data() + at, batchBytes - at, region,
+        const size_t at = entry.headerOffset - batchStart_;
+        return inflater.InflateRead(archive, entry, batch_.data() + at, batchBytes_ - at, region,
                                     data);
     }
 
@@ -95,9 +95,9 @@ class ExtractPipeline::Worker {
     uint8_t* const memory_;
     const uint64_t memoryBytes_;
     uint64_t memoryUsed_ = 0;
-    std::vector<uint8_t> batch;
-    uint64_t batchStart = 0;
-    size_t batchBytes = 0;
+    std::vector<uint8_t> batch_;
+    uint64_t batchStart_ = 0;
+    size_t batchBytes_ = 0;
 };
 
 ExtractPipeline::Memory::~Memory() {

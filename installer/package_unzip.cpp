@@ -15,12 +15,10 @@ int UnzipProgress(size_t i, size_t n) {
 // The workers run ahead; the log and the progress follow the archive's order and stop at
 // the first entry that failed.
 std::string FollowExtraction(InstallerUi& ui, ExtractPipeline& pipeline) {
-    std::string err;
     const size_t n = pipeline.Count();
     for (size_t i = 0; i < n; ++i) {
         ui.PutLog("Extract: " + pipeline.Name(i));
-        err = pipeline.Wait(i);
-        if (!err.empty()) return err;
+        if (std::string err = pipeline.Wait(i); !err.empty()) return err;
         ui.SetProgress(UnzipProgress(i, n));
     }
     ui.SetProgress(65);

@@ -14,7 +14,10 @@
 #include <string>
 
 #include "base/file_descriptor.h"
+#include "deflate_fixtures.h"
 #include "support/temp_tree.h"
+
+using namespace deflatetest;
 
 namespace {
 
@@ -61,25 +64,6 @@ std::string MixedData() {
         data += Words(100000, rng);
     }
     return data;
-}
-
-std::string Deflate(const std::string& data, int level, int strategy) {
-    z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy), Z_OK);
-    std::string packed(deflateBound(&z, data.size()), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(packed.data());
-    z.avail_out = static_cast<uInt>(packed.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    packed.resize(z.total_out);
-    deflateEnd(&z);
-    return packed;
-}
-
-uint32_t Crc(const std::string& data) {
-    return static_cast<uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
 }
 
 class DeflateStreamTest : public ::testing::Test {
@@ -137,7 +121,7 @@ TEST_F(DeflateStreamTest, GivesBackWhatEveryKindOfPackingWrote) {
 
 TEST_F(DeflateStreamTest, DamagedOrShortStreamsAreReportedAndNeverPassAsWhole) {
     const std::string data = MixedData();
-    const std::string packed = Deflate(data, 6, Z_DEFAULT_STRATEGY);
+    const std::string packed = Deflate(data);
 
     // Flipped bits anywhere: corrupt, or bytes that do not match (the CRC-32 tells).
     for (size_t at : {size_t{3}, packed.size() / 3, packed.size() / 2, packed.size() - 5}) {

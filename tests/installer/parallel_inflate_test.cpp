@@ -18,8 +18,11 @@
 #include <vector>
 
 #include "base/file_descriptor.h"
+#include "deflate_fixtures.h"
 #include "installer/zip_reader.h"
 #include "support/temp_tree.h"
+
+using namespace deflatetest;
 
 namespace {
 
@@ -63,24 +66,6 @@ std::string MakeData(const std::vector<Stretch>& runs) {
     return data;
 }
 
-std::string Deflate(const std::string& data) {
-    z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string packed(deflateBound(&z, data.size()), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(packed.data());
-    z.avail_out = static_cast<uInt>(packed.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    packed.resize(z.total_out);
-    deflateEnd(&z);
-    return packed;
-}
-
-uint32_t Crc(const std::string& data) {
-    return static_cast<uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
-}
 
 ParallelInflateOptions SmallPieces(unsigned threads) {
     ParallelInflateOptions options;
