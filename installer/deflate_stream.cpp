@@ -31,39 +31,58 @@ constexpr unsigned LITLEN_BITS = 11;
 constexpr unsigned DIST_BITS = 8;
 constexpr unsigned CODELEN_BITS = 7;
 
-// A table entry: bits 0-7 the code length (for a subtable pointer: the subtable's index
-// bits), 8-11 the extra bits that follow, 12-15 the kind, 16-31 the value.
-enum Kind : uint32_t { LITERAL = 0, BASE = 1, END_OF_BLOCK = 2, SUBTABLE = 3, INVALID = 4 };
+// A table entry. Bits 0-7: the input bits the symbol takes, its code and the extra bits
+// after it; bits 8-11: the code's length alone (the extra bits are the ones between the two);
+// bits 16-30: the value (a literal, a length or distance base, or a subtable's start); one
+// flag for the kind. A subtable pointer holds the subtable's index bits in bits 8-11.
+// Lengths and distances carry no flag: they are what is left.
+constexpr uint32_t SUBTABLE = 1u << 12;
+constexpr uint32_t END_OF_BLOCK = 1u << 13;
+constexpr uint32_t INVALID = 1u << 14;
+constexpr uint32_t EXCEPTIONAL = SUBTABLE | END_OF_BLOCK | INVALID;
+constexpr uint32_t LITERAL = 1u << 31;
 
-constexpr uint32_t Entry(Kind kind, uint32_t extra, uint32_t value) {
-    return value << 16 | static_cast<uint32_t>(kind) << 12 | extra << 8;
+// What a symbol decodes to, without its code's length: flags, value and extra bits.
+constexpr uint32_t Symbol(uint32_t flags, uint32_t value, unsigned extra = 0) {
+    return flags | value << 16 | extra;
 }
-inline unsigned CodeLen(uint32_t e) { return e & 0xff; }
-inline unsigned ExtraBits(uint32_t e) { return (e >> 8) & 0xf; }
-inline Kind KindOf(uint32_t e) { return static_cast<Kind>((e >> 12) & 0xf); }
-inline uint32_t Value(uint32_t e) { return e >> 16; }
+inline unsigned TotalBits(uint32_t e) { return e & 0xff; }
+inline unsigned CodeLen(uint32_t e) { return (e >> 8) & 0xf; }
+inline uint32_t Value(uint32_t e) { return (e >> 16) & 0x7fff; }
+// The value plus the extra bits that follow the code in bits.
+inline size_t ValueWithExtra(uint32_t e, uint64_t bits) {
+    return Value(e) + ((bits & ((uint64_t{1} << TotalBits(e)) - 1)) >> CodeLen(e));
+}
 
-constexpr uint16_t LENGTH_BASE[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+// The largest tables: a main table and at most one subtable of 2^(15 - index bits) entries
+// per symbol.
+constexpr size_t LITLEN_TABLE_SIZE = (1u << LITLEN_BITS) + 288 * (1u << (15 - LITLEN_BITS));
+constexpr size_t DIST_TABLE_SIZE = (1u << DIST_BITS) + 32 * (1u << (15 - DIST_BITS));
+constexpr size_t CODELEN_TABLE_SIZE = 1u << CODELEN_BITS;  // code-length codes are 7 bits at most
+
+constexpr uint16_t LENGTH_BASE[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                      15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                      67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr uint8_t LENGTH_EXTRA[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr uint16_t DIST_BASE[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
-                                    33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
+constexpr uint16_t DIST_BASE[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                    33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
                                     1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 constexpr uint8_t DIST_EXTRA[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                     6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-constexpr uint8_t CODELEN_ORDER[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+constexpr uint8_t CODELEN_ORDER[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                       11, 4,  12, 3, 13, 2, 14, 1, 15};
 
 uint32_t LitLenSymbol(unsigned s) {
-    if (s < 256) return Entry(LITERAL, 0, s);
-    if (s == 256) return Entry(END_OF_BLOCK, 0, 0);
-    if (s < 286) return Entry(BASE, LENGTH_EXTRA[s - 257], LENGTH_BASE[s - 257]);
-    return Entry(INVALID, 0, 0);
+    if (s < 256) return Symbol(LITERAL, s);
+    if (s == 256) return Symbol(END_OF_BLOCK, 0);
+    if (s < 286) return Symbol(0, LENGTH_BASE[s - 257], LENGTH_EXTRA[s - 257]);
+    return Symbol(INVALID, 0);
 }
 uint32_t DistSymbol(unsigned s) {
-    return s < 30 ? Entry(BASE, DIST_EXTRA[s], DIST_BASE[s]) : Entry(INVALID, 0, 0);
+    return s < 30 ? Symbol(0, DIST_BASE[s], DIST_EXTRA[s]) : Symbol(INVALID, 0);
 }
-uint32_t PlainSymbol(unsigned s) { return Entry(LITERAL, 0, s); }
+uint32_t PlainSymbol(unsigned s) { return Symbol(LITERAL, s); }
 
 // The len low bits of code, in reverse order (deflate sends Huffman codes high bit first).
 unsigned Reverse(unsigned code, unsigned len) {
@@ -75,10 +94,10 @@ unsigned Reverse(unsigned code, unsigned len) {
 }
 
 // Builds a decoding table for canonical codes of the given lengths: a main table indexed by
-// the next tableBits bits, and subtables for longer codes. Over-subscribed codes are
-// rejected; incomplete ones leave invalid entries.
+// the next tableBits bits, and subtables for longer codes, indexed by the bits after those.
+// Over-subscribed codes are rejected; incomplete ones leave invalid entries.
 bool BuildTable(const uint8_t* lens, unsigned n, unsigned tableBits, uint32_t (*symbol)(unsigned),
-                std::vector<uint32_t>& table) {
+                uint32_t* table) {
     unsigned count[16] = {};
     for (unsigned s = 0; s < n; ++s) ++count[lens[s]];
     count[0] = 0;
@@ -94,54 +113,61 @@ bool BuildTable(const uint8_t* lens, unsigned n, unsigned tableBits, uint32_t (*
     }
     const unsigned mainSize = 1u << tableBits;
     const unsigned mask = mainSize - 1;
-    // Only the first mainSize entries are used; clearing all of them for every block of
-    // every stream would cost more than the rest of the table's making.
-    unsigned subBits[1u << LITLEN_BITS];
-    std::fill_n(subBits, mainSize, 0u);
-    {
+
+    // The main-table slots that lead to a subtable, and each subtable's index bits.
+    uint8_t subBits[1u << LITLEN_BITS];
+    unsigned subPrefixes[288];
+    unsigned subCount = 0;
+    bool longCodes = false;
+    for (unsigned len = tableBits + 1; len <= 15; ++len) longCodes |= count[len] != 0;
+    if (longCodes) {
+        std::memset(subBits, 0, mainSize);
         unsigned codes[16];
         std::memcpy(codes, next, sizeof codes);
         for (unsigned s = 0; s < n; ++s) {
             const unsigned len = lens[s];
             if (len <= tableBits) continue;
             const unsigned prefix = Reverse(codes[len]++, len) & mask;
-            subBits[prefix] = std::max(subBits[prefix], len - tableBits);
+            if (subBits[prefix] == 0) subPrefixes[subCount++] = prefix;
+            subBits[prefix] = static_cast<uint8_t>(std::max(subBits[prefix] + 0u, len - tableBits));
         }
     }
     unsigned size = mainSize;
     unsigned subStart[1u << LITLEN_BITS];
-    for (unsigned p = 0; p < mainSize; ++p) {
-        if (subBits[p] == 0) continue;
+    for (unsigned i = 0; i < subCount; ++i) {
+        const unsigned p = subPrefixes[i];
         subStart[p] = size;
         size += 1u << subBits[p];
     }
-    table.assign(size, Entry(INVALID, 0, 0));
-    for (unsigned p = 0; p < mainSize; ++p) {
-        if (subBits[p] != 0) table[p] = Entry(SUBTABLE, 0, subStart[p]) | subBits[p];
+    // A complete code covers every slot; only an incomplete one leaves some to mark invalid.
+    if (left > 0) std::fill_n(table, size, Symbol(INVALID, 0));
+    for (unsigned i = 0; i < subCount; ++i) {
+        const unsigned p = subPrefixes[i];
+        table[p] = SUBTABLE | subStart[p] << 16 | static_cast<unsigned>(subBits[p]) << 8;
     }
     for (unsigned s = 0; s < n; ++s) {
         const unsigned len = lens[s];
         if (len == 0) continue;
         const unsigned rev = Reverse(next[len]++, len);
-        const uint32_t e = symbol(s) | len;
+        const uint32_t e = symbol(s) + (len << 8) + len;
         if (len <= tableBits) {
             for (unsigned i = rev; i < mainSize; i += 1u << len) table[i] = e;
         } else {
             const unsigned prefix = rev & mask;
-            const unsigned bits = subBits[prefix];
-            for (unsigned i = rev >> tableBits; i < (1u << bits); i += 1u << (len - tableBits)) {
-                table[subStart[prefix] + i] = e;
+            uint32_t* sub = table + subStart[prefix];
+            for (unsigned i = rev >> tableBits; i < (1u << subBits[prefix]);
+                 i += 1u << (len - tableBits)) {
+                sub[i] = e;
             }
         }
     }
     return true;
 }
 
+// The entry for the code at the start of bits; a long code's entry comes from its subtable.
 inline uint32_t Lookup(const uint32_t* table, uint64_t bits, unsigned tableBits) {
     uint32_t e = table[bits & ((1u << tableBits) - 1)];
-    if (KindOf(e) == SUBTABLE) {
-        e = table[Value(e) + ((bits >> tableBits) & ((1u << CodeLen(e)) - 1))];
-    }
+    if (e & SUBTABLE) e = table[Value(e) + ((bits >> tableBits) & ((1u << CodeLen(e)) - 1))];
     return e;
 }
 
@@ -291,6 +317,7 @@ class DeflateStream::Decoder {
     Status StoredBlock();
     Status ReadDynamicTables();
     void UseFixedTables();
+    Status RefillCarefully();
     Status HuffmanBlock();
 
     DeflateStream& owner_;
@@ -385,8 +412,8 @@ void DeflateStream::Decoder::UseFixedTables() {
     std::memset(lens + 256, 7, 24);
     std::memset(lens + 280, 8, 8);
     std::memset(lens + 288, 5, 32);
-    BuildTable(lens, 288, LITLEN_BITS, LitLenSymbol, owner_.litTable_);
-    BuildTable(lens + 288, 32, DIST_BITS, DistSymbol, owner_.distTable_);
+    BuildTable(lens, 288, LITLEN_BITS, LitLenSymbol, owner_.litTable_.data());
+    BuildTable(lens + 288, 32, DIST_BITS, DistSymbol, owner_.distTable_.data());
 }
 
 DeflateStream::Decoder::Status DeflateStream::Decoder::ReadDynamicTables() {
@@ -396,15 +423,15 @@ DeflateStream::Decoder::Status DeflateStream::Decoder::ReadDynamicTables() {
     if (nlit > 286 || ndist > 30) return Status::CORRUPT;
     uint8_t codeLens[19] = {};
     for (unsigned i = 0; i < ncode; ++i) codeLens[CODELEN_ORDER[i]] = static_cast<uint8_t>(Take(3));
-    std::vector<uint32_t>& codeTable = owner_.codeLenTable_;
+    uint32_t* codeTable = owner_.codeLenTable_.data();
     if (!BuildTable(codeLens, 19, CODELEN_BITS, PlainSymbol, codeTable)) return Status::CORRUPT;
 
     uint8_t lens[286 + 30] = {};
     for (unsigned i = 0; i < nlit + ndist;) {
         if (bitCount_ < 16) SlowRefill(16);
         const uint32_t e = codeTable[bits_ & ((1u << CODELEN_BITS) - 1)];
-        if (KindOf(e) == INVALID) return Status::CORRUPT;
-        Take(CodeLen(e));
+        if (e & INVALID) return Status::CORRUPT;
+        Take(TotalBits(e));
         const unsigned sym = Value(e);
         unsigned repeat = 0;
         uint8_t value = 0;
@@ -425,10 +452,28 @@ DeflateStream::Decoder::Status DeflateStream::Decoder::ReadDynamicTables() {
         i += repeat;
     }
     if (Overran() || lens[256] == 0) return Status::CORRUPT;
-    if (!BuildTable(lens, nlit, LITLEN_BITS, LitLenSymbol, owner_.litTable_) ||
-        !BuildTable(lens + nlit, ndist, DIST_BITS, DistSymbol, owner_.distTable_)) {
+    if (!BuildTable(lens, nlit, LITLEN_BITS, LitLenSymbol, owner_.litTable_.data()) ||
+        !BuildTable(lens + nlit, ndist, DIST_BITS, DistSymbol, owner_.distTable_.data())) {
         return Status::CORRUPT;
     }
+    return Status::OK;
+}
+
+// Near the end of the input read so far, or of the chunk: reads on, hands a full chunk
+// over, and refills the bit buffer a byte at a time where the input ends.
+DeflateStream::Decoder::Status DeflateStream::Decoder::RefillCarefully() {
+    if (static_cast<size_t>(inEnd_ - in_) < SYMBOL_MARGIN) {
+        if (unread_ > 0) {
+            if (!RefillInput()) return Status::IO;
+        } else if (Overran()) {
+            return Status::CORRUPT;
+        }
+    }
+    if (out_ >= chunk_ + CHUNK) {
+        const Status st = Flush();
+        if (st != Status::OK) return st;
+    }
+    Refill();
     return Status::OK;
 }
 
@@ -464,64 +509,59 @@ DeflateStream::Decoder::Status DeflateStream::Decoder::HuffmanBlock() {
         bits >>= n;
         count -= n;
     };
-    load();
-    for (;;) {
-        if (in < inSafe && out < outEnd) {
+    // At least 56 bits at hand, and room for a match in the chunk. Refilling only adds bits
+    // above the ones at hand, so an entry looked up before stays valid.
+    const auto refill = [&]() __attribute__((always_inline))->Status {
+        if (in < inSafe && out < outEnd) [[likely]] {
             bits |= Load64(in) << count;
             in += 7 - (count >> 3);
             count |= 56;
-        } else {
-            // Near the end of the input read so far, or of the chunk: the careful way.
-            store();
-            if (static_cast<size_t>(inEnd_ - in_) < SYMBOL_MARGIN) {
-                if (unread_ > 0) {
-                    if (!RefillInput()) return Status::IO;
-                } else if (Overran()) {
-                    return Status::CORRUPT;
-                }
-            }
-            if (out_ >= chunk_ + CHUNK) {
-                const Status st = Flush();
-                if (st != Status::OK) return st;
-            }
-            Refill();
-            load();
-        }
-        uint32_t e = Lookup(lit, bits, LITLEN_BITS);
-        // Up to three literals from one refill (15 bits each at most).
-        if (KindOf(e) == LITERAL) {
-            consume(CodeLen(e));
-            *out++ = static_cast<uint8_t>(Value(e));
-            e = Lookup(lit, bits, LITLEN_BITS);
-            if (KindOf(e) != LITERAL) continue;
-            consume(CodeLen(e));
-            *out++ = static_cast<uint8_t>(Value(e));
-            e = Lookup(lit, bits, LITLEN_BITS);
-            if (KindOf(e) != LITERAL) continue;
-            consume(CodeLen(e));
-            *out++ = static_cast<uint8_t>(Value(e));
-            continue;
-        }
-        if (KindOf(e) == END_OF_BLOCK) {
-            consume(CodeLen(e));
-            store();
             return Status::OK;
         }
-        if (KindOf(e) != BASE) {
-            store();
-            return Status::CORRUPT;
-        }
-        consume(CodeLen(e));
-        const unsigned lengthExtra = ExtraBits(e);
-        const size_t length = Value(e) + (bits & ((1u << lengthExtra) - 1));
-        consume(lengthExtra);
+        store();
+        const Status st = RefillCarefully();
+        load();
+        return st;
+    };
+    const auto literal = [&](uint32_t e) {
+        consume(TotalBits(e));
+        *out++ = static_cast<uint8_t>(e >> 16);
+    };
 
+    load();
+    Status st = refill();
+    if (st != Status::OK) return st;
+    uint32_t e = Lookup(lit, bits, LITLEN_BITS);
+    for (;;) {
+        if (e & LITERAL) {
+            // Up to three literals from one refill (15 bits each at most).
+            literal(e);
+            e = Lookup(lit, bits, LITLEN_BITS);
+            if (e & LITERAL) {
+                literal(e);
+                e = Lookup(lit, bits, LITLEN_BITS);
+                if (e & LITERAL) {
+                    literal(e);
+                    e = Lookup(lit, bits, LITLEN_BITS);
+                }
+            }
+            if ((st = refill()) != Status::OK) return st;
+            if (e & LITERAL) continue;
+        }
+        if (e & EXCEPTIONAL) [[unlikely]] {
+            store();
+            if (!(e & END_OF_BLOCK)) return Status::CORRUPT;
+            bits_ >>= TotalBits(e);
+            bitCount_ -= TotalBits(e);
+            return Status::OK;
+        }
+        // A match: its length, then its distance (48 bits at most together).
+        const size_t length = ValueWithExtra(e, bits);
+        consume(TotalBits(e));
         const uint32_t d = Lookup(dist, bits, DIST_BITS);
-        consume(CodeLen(d));
-        const unsigned distExtra = ExtraBits(d);
-        const size_t distance = Value(d) + (bits & ((1u << distExtra) - 1));
-        consume(distExtra);
-        if (KindOf(d) != BASE || distance > static_cast<size_t>(out - lowest)) {
+        const size_t distance = ValueWithExtra(d, bits);
+        consume(TotalBits(d));
+        if ((d & EXCEPTIONAL) || distance > static_cast<size_t>(out - lowest)) [[unlikely]] {
             store();
             return Status::CORRUPT;
         }
@@ -548,6 +588,8 @@ DeflateStream::Decoder::Status DeflateStream::Decoder::HuffmanBlock() {
             for (uint8_t* to = out; to < end;) *to++ = *from++;
         }
         out = end;
+        if ((st = refill()) != Status::OK) return st;
+        e = Lookup(lit, bits, LITLEN_BITS);
     }
 }
 
@@ -602,13 +644,17 @@ DeflateStream::Result DeflateStream::Decoder::Run() {
     return result;
 }
 
-DeflateStream::DeflateStream() : input_(INPUT_CHUNK) {}
+DeflateStream::DeflateStream()
+    : input_(INPUT_CHUNK),
+      litTable_(LITLEN_TABLE_SIZE),
+      distTable_(DIST_TABLE_SIZE),
+      codeLenTable_(CODELEN_TABLE_SIZE) {}
 
 DeflateStream::~DeflateStream() = default;
 
-DeflateStream::Result DeflateStream::Run(int inFd, const std::string& inPath,
-                                         uint64_t packedOffset, uint64_t packedSize, int outFd,
-                                         const std::string& outPath, uint64_t expectedSize) {
+DeflateStream::Result DeflateStream::Run(int inFd, const std::string& inPath, uint64_t packedOffset,
+                                         uint64_t packedSize, int outFd, const std::string& outPath,
+                                         uint64_t expectedSize) {
     ChunkWriter writer(outFd, outPath);
     Decoder decoder(*this, inFd, inPath, packedOffset, packedSize, writer, expectedSize);
     return decoder.Run();
