@@ -179,13 +179,22 @@ inline uint64_t Load64(const uint8_t* p) {
 
 }  // namespace
 
+// The two buffers a ChunkWriter turns between; kept from one stream to the next, so that a
+// worker does not fault fresh memory in for every long entry.
+struct ChunkBuffers {
+    std::unique_ptr<uint8_t[]> buffers[2];
+};
+
 // Takes full chunks from the inflater, computes their CRC-32 and writes them on a thread of
 // its own. Two buffers take turns; each holds the history (the last 32 KiB before its chunk)
 // in front of the chunk, so that matches can reach back across the turn.
 class ChunkWriter {
   public:
-    ChunkWriter(int fd, const std::string& path) : fd_(fd), path_(path) {
-        for (auto& buffer : buffers_) buffer.reset(new uint8_t[HISTORY + CHUNK + SLACK]);
+    ChunkWriter(int fd, const std::string& path, ChunkBuffers& buffers)
+        : fd_(fd), path_(path), buffers_(buffers.buffers) {
+        for (unsigned i = 0; i < 2; ++i) {
+            if (!buffers_[i]) buffers_[i].reset(new uint8_t[HISTORY + CHUNK + SLACK]);
+        }
         thread_ = std::thread([this] { Work(); });
     }
     ~ChunkWriter() {
@@ -254,7 +263,7 @@ class ChunkWriter {
 
     int fd_;
     const std::string& path_;
-    std::unique_ptr<uint8_t[]> buffers_[2];
+    std::unique_ptr<uint8_t[]>* buffers_;
     unsigned current_ = 0;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -648,14 +657,15 @@ DeflateStream::DeflateStream()
     : input_(INPUT_CHUNK),
       litTable_(LITLEN_TABLE_SIZE),
       distTable_(DIST_TABLE_SIZE),
-      codeLenTable_(CODELEN_TABLE_SIZE) {}
+      codeLenTable_(CODELEN_TABLE_SIZE),
+      chunkBuffers_(std::make_unique<ChunkBuffers>()) {}
 
 DeflateStream::~DeflateStream() = default;
 
 DeflateStream::Result DeflateStream::Run(int inFd, const std::string& inPath, uint64_t packedOffset,
                                          uint64_t packedSize, int outFd, const std::string& outPath,
                                          uint64_t expectedSize) {
-    ChunkWriter writer(outFd, outPath);
+    ChunkWriter writer(outFd, outPath, *chunkBuffers_);
     Decoder decoder(*this, inFd, inPath, packedOffset, packedSize, writer, expectedSize);
     return decoder.Run();
 }

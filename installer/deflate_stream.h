@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class ChunkWriter;
+struct ChunkBuffers;
 
 class DeflateStream {
   public:
@@ -18,10 +20,10 @@ class DeflateStream {
     DeflateStream& operator=(const DeflateStream&) = delete;
 
     struct Result {
-        std::string error;      // a failed read or write; empty on success
+        std::string error;        // a failed read or write; empty on success
         bool readFailed = false;  // the error is the archive's (else the output file's)
-        bool corrupt = false;  // the packed data is not a valid deflate stream
-        bool tooLong = false;  // it unpacks to more than the expected size
+        bool corrupt = false;     // the packed data is not a valid deflate stream
+        bool tooLong = false;     // it unpacks to more than the expected size
         uint64_t produced = 0;
         uint32_t crc = 0;
     };
@@ -37,4 +39,5 @@ class DeflateStream {
     std::vector<uint32_t> litTable_;
     std::vector<uint32_t> distTable_;
     std::vector<uint32_t> codeLenTable_;
+    std::unique_ptr<ChunkBuffers> chunkBuffers_;
 };
