@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <exception>
 #include <memory>
+#include <thread>
 
 #include "base/file_descriptor.h"
 #include "base/file_io.h"
@@ -103,9 +105,14 @@ std::string CreateTemporaryArchive(FileDescriptor* target) {
 // read in the copy. Anything else (an archive it cannot read, a trailer that names another
 // start) is left to Unzip, which reads the copy and reports what is wrong with it.
 void StartExtraction(const std::string& packagePath, int64_t i_StartPos, EarlyExtraction* early) {
-    early->pipeline = std::make_unique<ExtractPipeline>(packagePath, TEMP_FOLDER, early->options);
-    if (!early->pipeline->Start(static_cast<uint64_t>(i_StartPos)).empty()) {
-        early->pipeline.reset();
+    try {
+        early->pipeline =
+            std::make_unique<ExtractPipeline>(packagePath, TEMP_FOLDER, early->options);
+        if (!early->pipeline->Start(static_cast<uint64_t>(i_StartPos)).empty()) {
+            early->pipeline.reset();
+        }
+    } catch (const std::exception&) {
+        early->pipeline.reset();  // Unzip extracts from the copy instead
     }
 }
 
@@ -134,7 +141,12 @@ std::string CopyArchive(InstallerUi& ui, int source, const std::string& sourcePa
     FileDescriptor target;
     err = CreateTemporaryArchive(&target);
     if (!err.empty()) return err;
-    if (early != nullptr) StartExtraction(sourcePath, i_StartPos, early);
+    // The extraction reads the archive's directory on a thread of its own while the copy
+    // begins: on a large archive that reading takes the first milliseconds of the run.
+    std::thread starting;
+    if (early != nullptr) {
+        starting = std::thread([&] { StartExtraction(sourcePath, i_StartPos, early); });
+    }
 
     BlockCopier copier(source, sourcePath, target.Get(), i_StartPos);
     const int64_t i_Total = i_FileLen / READ_BUFFER_LEN;
@@ -144,6 +156,7 @@ std::string CopyArchive(InstallerUi& ui, int source, const std::string& sourcePa
         if (!err.empty() || got == 0) break;
         ui.SetProgress(CopyProgress(i, i_Total));
     }
+    if (starting.joinable()) starting.join();
     if (err.empty()) err = target.Close(TEMP_ZIP_FILE);
     if (!err.empty()) {
         if (early != nullptr) early->pipeline.reset();  // the recovery removes what it wrote
