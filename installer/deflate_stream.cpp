@@ -1,7 +1,5 @@
 #include "installer/deflate_stream.h"
 
-#include <libdeflate.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -10,6 +8,7 @@
 #include <thread>
 
 #include "base/file_io.h"
+#include "installer/crc32.h"
 
 namespace {
 
@@ -252,7 +251,7 @@ class ChunkWriter {
             const size_t n = length_[b];
             lock.unlock();
             const uint8_t* data = buffers_[b].get() + HISTORY;
-            crc_ = libdeflate_crc32(crc_, data, n);
+            crc_ = Crc32(crc_, data, n);
             std::string err = WriteAll(fd_, data, n, path_);
             lock.lock();
             if (!err.empty() && error_.empty()) error_ = std::move(err);

@@ -8,6 +8,7 @@
 
 #include "base/file_io.h"
 #include "base/fs_error.h"
+#include "installer/crc32.h"
 #include "installer/deflate_stream.h"
 
 namespace {
@@ -141,7 +142,7 @@ std::string EntryInflater::Unpack(const ZipEntry& entry, const uint8_t* packedDa
         std::string err = Decompress(entry, packedData, entry.compressedSize, region);
         if (!err.empty()) return err;
     }
-    if (libdeflate_crc32(0, *data, entry.uncompressedSize) != entry.crc32) return CrcError(entry);
+    if (Crc32(0, *data, entry.uncompressedSize) != entry.crc32) return CrcError(entry);
     return "";
 }
 
@@ -203,7 +204,7 @@ std::string EntryStreamer::CopyStored(const ArchiveSource& archive, const ZipEnt
                                     static_cast<off_t>(dataOffset + done), &got, archive.path);
         if (!err.empty()) return EntryError(entry, err);
         if (got != want) return TruncatedError(entry);
-        *crc = libdeflate_crc32(*crc, buffer_.data(), got);
+        *crc = Crc32(*crc, buffer_.data(), got);
         err = WriteAll(outFd, buffer_.data(), got, outPath);
         if (!err.empty()) return err;
         done += got;

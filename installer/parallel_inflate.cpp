@@ -13,6 +13,7 @@
 
 #include "base/byte_reader.h"
 #include "base/file_io.h"
+#include "installer/crc32.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ class ParallelInflate::Job {
             const bool ok =
                 !piece.rest && decompressor && ReadFront(&input, piece) &&
                 Inflate(decompressor.get(), piece, &input, output.get(), outputRoom, &produced);
-            const uint32_t crc = ok ? libdeflate_crc32(0, output.get(), produced) : 0;
+            const uint32_t crc = ok ? Crc32(0, output.get(), produced) : 0;
             if (!WriteInTurn(piece, ok ? output.get() : nullptr, produced, crc)) return;
         }
     }
