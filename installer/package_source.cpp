@@ -7,6 +7,7 @@
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 #include "base/file_descriptor.h"
@@ -142,10 +143,15 @@ std::string CopyArchive(InstallerUi& ui, int source, const std::string& sourcePa
     err = CreateTemporaryArchive(&target);
     if (!err.empty()) return err;
     // The extraction reads the archive's directory on a thread of its own while the copy
-    // begins: on a large archive that reading takes the first milliseconds of the run.
-    std::thread starting;
+    // begins: on a large archive that reading takes the first milliseconds of the run. The
+    // thread is joined on every way out.
+    std::jthread starting;
     if (early != nullptr) {
-        starting = std::thread([&] { StartExtraction(sourcePath, i_StartPos, early); });
+        try {
+            starting = std::jthread([&] { StartExtraction(sourcePath, i_StartPos, early); });
+        } catch (const std::system_error&) {
+            StartExtraction(sourcePath, i_StartPos, early);  // no thread to spare
+        }
     }
 
     BlockCopier copier(source, sourcePath, target.Get(), i_StartPos);
