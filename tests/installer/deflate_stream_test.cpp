@@ -4,24 +4,17 @@
 // CRC-32; damaged and truncated streams are reported as such.
 #include "installer/deflate_stream.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 
-#include "base/file_descriptor.h"
 #include "deflate_fixtures.h"
-#include "support/temp_tree.h"
 
 using namespace deflatetest;
 
 namespace {
-
-constexpr size_t PREFIX = 100;  // the stream starts this far into its file, as in an archive
 
 // Repeats a random pattern of the given period, with a changed byte now and then, so that
 // the packer writes long matches at exactly that distance.
@@ -66,27 +59,12 @@ std::string MixedData() {
     return data;
 }
 
-class DeflateStreamTest : public ::testing::Test {
+class DeflateStreamTest : public PackedStreamTest {
   protected:
-    testsupport::TempTree tree;
-    const std::string packedPath = tree.Path("archive");
-    const std::string outPath = tree.Path("out.bin");
-
-    DeflateStream::Result Inflate(const std::string& packed, uint64_t expected) {
-        std::ofstream(packedPath, std::ios::binary) << std::string(PREFIX, 'P') << packed;
-        FileDescriptor in(open(packedPath.c_str(), O_RDONLY | O_CLOEXEC));
-        FileDescriptor out(open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-        EXPECT_TRUE(in.IsOpen() && out.IsOpen());
+    DeflateStream::Result InflatePacked(const std::string& packed, uint64_t expected) {
+        WritePacked(packed);
         DeflateStream stream;
-        return stream.Run(in.Get(), "archive", PREFIX, packed.size(), out.Get(), "out.bin",
-                          expected);
-    }
-
-    std::string Output() {
-        std::ifstream in(outPath, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        return Inflate(stream, packed.size(), expected);
     }
 };
 
@@ -109,7 +87,8 @@ TEST_F(DeflateStreamTest, GivesBackWhatEveryKindOfPackingWrote) {
     };
     for (const PackingCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const DeflateStream::Result r = Inflate(Deflate(data, c.level, c.strategy), data.size());
+        const DeflateStream::Result r =
+            InflatePacked(Deflate(data, c.level, c.strategy), data.size());
         EXPECT_EQ(r.error, "");
         EXPECT_FALSE(r.corrupt);
         EXPECT_FALSE(r.tooLong);
@@ -128,16 +107,17 @@ TEST_F(DeflateStreamTest, DamagedOrShortStreamsAreReportedAndNeverPassAsWhole) {
         SCOPED_TRACE(at);
         std::string damaged = packed;
         damaged[at] = static_cast<char>(damaged[at] ^ 0x5a);
-        const DeflateStream::Result r = Inflate(damaged, data.size());
+        const DeflateStream::Result r = InflatePacked(damaged, data.size());
         EXPECT_TRUE(r.corrupt || r.tooLong || r.crc != Crc(data) || r.produced != data.size());
     }
 
     // Cut short: the stream never reaches its last block.
-    const DeflateStream::Result cut = Inflate(packed.substr(0, packed.size() / 2), data.size());
+    const DeflateStream::Result cut =
+        InflatePacked(packed.substr(0, packed.size() / 2), data.size());
     EXPECT_TRUE(cut.corrupt);
 
     // More data than the archive says the entry holds.
-    const DeflateStream::Result longer = Inflate(packed, data.size() - 1);
+    const DeflateStream::Result longer = InflatePacked(packed, data.size() - 1);
     EXPECT_TRUE(longer.tooLong);
     EXPECT_FALSE(longer.corrupt);
 }

@@ -4,20 +4,16 @@
 // data it cannot compress, as Info-ZIP's zip does.
 #include "installer/parallel_inflate.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "base/file_descriptor.h"
 #include "deflate_fixtures.h"
 #include "installer/zip_reader.h"
 #include "support/temp_tree.h"
@@ -26,7 +22,6 @@ using namespace deflatetest;
 
 namespace {
 
-constexpr size_t PREFIX = 1234;  // the stream starts this far into its file, as in an archive
 constexpr size_t K = 1024;
 
 // A stretch of data: 'r' random bytes, 't' text-like words, 'z' zeros.
@@ -66,7 +61,6 @@ std::string MakeData(const std::vector<Stretch>& runs) {
     return data;
 }
 
-
 ParallelInflateOptions SmallPieces(unsigned threads) {
     ParallelInflateOptions options;
     options.threads = threads;
@@ -76,36 +70,7 @@ ParallelInflateOptions SmallPieces(unsigned threads) {
     return options;
 }
 
-class ParallelInflateTest : public ::testing::Test {
-  protected:
-    testsupport::TempTree tree;
-    const std::string packedPath = tree.Path("archive");
-    const std::string outPath = tree.Path("out.bin");
-
-    void WritePacked(const std::string& packed) {
-        std::ofstream(packedPath, std::ios::binary) << std::string(PREFIX, 'P') << packed;
-    }
-
-    std::string Output() {
-        std::ifstream in(outPath, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-    // Runs one inflater on the packed stream written before; the output goes to outPath, or
-    // to the given file when one is named.
-    template <typename Inflater>
-    DeflateStream::Result Inflate(Inflater& inflater, uint64_t packedSize, uint64_t expected,
-                                  const std::string& to = "") {
-        FileDescriptor in(open(packedPath.c_str(), O_RDONLY | O_CLOEXEC));
-        const std::string target = to.empty() ? outPath : to;
-        FileDescriptor out(open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-        EXPECT_TRUE(in.IsOpen() && out.IsOpen());
-        return inflater.Run(in.Get(), "archive", PREFIX, packedSize, out.Get(), "out.bin",
-                            expected);
-    }
-};
+class ParallelInflateTest : public PackedStreamTest {};
 
 struct ShapeCase {
     const char* name;
