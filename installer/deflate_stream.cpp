@@ -13,11 +13,14 @@
 namespace {
 
 constexpr size_t HISTORY = 32768;
-constexpr size_t CHUNK = 1 << 20;
 // Room behind a full chunk: a few literals and one longest match, copied 8 bytes at a time
-// and at least 24.
+// and at least 24, or 32 at a time for a run of one byte.
 constexpr size_t SLACK = 512;
 constexpr size_t INPUT_CHUNK = 256 * 1024;
+// The working memory holds the input buffer, then two buffers of history, chunk and slack.
+constexpr size_t BUFFER = (DeflateStream::WORKING_MEMORY - INPUT_CHUNK) / 2;
+constexpr size_t CHUNK = BUFFER - HISTORY - SLACK;
+static_assert(CHUNK >= 4 * HISTORY);
 // Bytes kept in front of the unread input when it is refilled: the bit buffer may still
 // hold them, and a stored block gives them back.
 constexpr size_t KEEP_BEHIND = 8;
@@ -178,22 +181,14 @@ inline uint64_t Load64(const uint8_t* p) {
 
 }  // namespace
 
-// The two buffers a ChunkWriter turns between; kept from one stream to the next, so that a
-// worker does not fault fresh memory in for every long entry.
-struct ChunkBuffers {
-    std::unique_ptr<uint8_t[]> buffers[2];
-};
-
 // Takes full chunks from the inflater, computes their CRC-32 and writes them on a thread of
 // its own. Two buffers take turns; each holds the history (the last 32 KiB before its chunk)
 // in front of the chunk, so that matches can reach back across the turn.
 class ChunkWriter {
   public:
-    ChunkWriter(int fd, const std::string& path, ChunkBuffers& buffers)
-        : fd_(fd), path_(path), buffers_(buffers.buffers) {
-        for (unsigned i = 0; i < 2; ++i) {
-            if (!buffers_[i]) buffers_[i].reset(new uint8_t[HISTORY + CHUNK + SLACK]);
-        }
+    // memory holds the two buffers, one after the other.
+    ChunkWriter(int fd, const std::string& path, uint8_t* memory)
+        : fd_(fd), path_(path), buffers_{memory, memory + BUFFER} {
         thread_ = std::thread([this] { Work(); });
     }
     ~ChunkWriter() {
@@ -205,30 +200,30 @@ class ChunkWriter {
         thread_.join();
     }
 
-    uint8_t* Start() { return buffers_[current_].get() + HISTORY; }
+    uint8_t* Start() { return buffers_[current_] + HISTORY; }
 
     // Hands the current chunk (up to end) over and gives the other buffer's chunk start,
     // with the history copied in front of it. Null after a write failed.
     uint8_t* Swap(uint8_t* end) {
-        const uint8_t* start = buffers_[current_].get() + HISTORY;
+        const uint8_t* start = buffers_[current_] + HISTORY;
         const size_t n = static_cast<size_t>(end - start);
         const unsigned other = 1 - current_;
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return !pending_[other] || !error_.empty(); });
         if (!error_.empty()) return nullptr;
-        std::memcpy(buffers_[other].get(), end - HISTORY, HISTORY);
+        std::memcpy(buffers_[other], end - HISTORY, HISTORY);
         pending_[current_] = true;
         length_[current_] = n;
         queue_[queued_++] = current_;
         lock.unlock();
         changed_.notify_all();
         current_ = other;
-        return buffers_[other].get() + HISTORY;
+        return buffers_[other] + HISTORY;
     }
 
     // Writes the last part and waits for everything; the first write error, if any.
     std::string Finish(uint8_t* end, uint32_t* crc) {
-        const uint8_t* start = buffers_[current_].get() + HISTORY;
+        const uint8_t* start = buffers_[current_] + HISTORY;
         std::unique_lock lock(mutex_);
         pending_[current_] = true;
         length_[current_] = static_cast<size_t>(end - start);
@@ -250,7 +245,7 @@ class ChunkWriter {
             --queued_;
             const size_t n = length_[b];
             lock.unlock();
-            const uint8_t* data = buffers_[b].get() + HISTORY;
+            const uint8_t* data = buffers_[b] + HISTORY;
             crc_ = Crc32(crc_, data, n);
             std::string err = WriteAll(fd_, data, n, path_);
             lock.lock();
@@ -262,7 +257,7 @@ class ChunkWriter {
 
     int fd_;
     const std::string& path_;
-    std::unique_ptr<uint8_t[]>* buffers_;
+    uint8_t* buffers_[2];
     unsigned current_ = 0;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -278,9 +273,10 @@ class ChunkWriter {
 
 class DeflateStream::Decoder {
   public:
-    Decoder(DeflateStream& owner, int inFd, const std::string& inPath, uint64_t packedOffset,
-            uint64_t packedSize, ChunkWriter& writer, uint64_t expectedSize)
+    Decoder(DeflateStream& owner, uint8_t* input, int inFd, const std::string& inPath,
+            uint64_t packedOffset, uint64_t packedSize, ChunkWriter& writer, uint64_t expectedSize)
         : owner_(owner),
+          input_(input),
           inFd_(inFd),
           inPath_(inPath),
           nextRead_(packedOffset),
@@ -329,6 +325,7 @@ class DeflateStream::Decoder {
     Status HuffmanBlock();
 
     DeflateStream& owner_;
+    uint8_t* const input_;  // INPUT_CHUNK bytes
     int inFd_;
     const std::string& inPath_;
     uint64_t nextRead_;
@@ -350,14 +347,13 @@ class DeflateStream::Decoder {
 };
 
 bool DeflateStream::Decoder::RefillInput() {
-    std::vector<uint8_t>& buf = owner_.input_;
-    const size_t behind = std::min<size_t>(KEEP_BEHIND, static_cast<size_t>(in_ - buf.data()));
+    const size_t behind = std::min<size_t>(KEEP_BEHIND, static_cast<size_t>(in_ - input_));
     const size_t keep = static_cast<size_t>(inEnd_ - in_) + behind;
-    std::memmove(buf.data(), in_ - behind, keep);
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(buf.size() - keep, unread_));
+    std::memmove(input_, in_ - behind, keep);
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(INPUT_CHUNK - keep, unread_));
     size_t got = 0;
     std::string err =
-        PreadFull(inFd_, buf.data() + keep, want, static_cast<off_t>(nextRead_), &got, inPath_);
+        PreadFull(inFd_, input_ + keep, want, static_cast<off_t>(nextRead_), &got, inPath_);
     if (!err.empty()) {
         ioError_ = std::move(err);
         return false;
@@ -368,8 +364,8 @@ bool DeflateStream::Decoder::RefillInput() {
     }
     nextRead_ += got;
     unread_ -= got;
-    in_ = buf.data() + behind;
-    inEnd_ = buf.data() + keep + got;
+    in_ = input_ + behind;
+    inEnd_ = input_ + keep + got;
     return true;
 }
 
@@ -591,7 +587,14 @@ DeflateStream::Decoder::Status DeflateStream::Decoder::HuffmanBlock() {
                 from += 8;
             }
         } else if (distance == 1) {
-            std::memset(out, *from, length);
+            // A run of one byte, a word at a time: inline, as runs are frequent and short.
+            const uint64_t run = uint64_t{*from} * 0x0101010101010101u;
+            for (uint8_t* to = out; to < end; to += 32) {
+                std::memcpy(to, &run, 8);
+                std::memcpy(to + 8, &run, 8);
+                std::memcpy(to + 16, &run, 8);
+                std::memcpy(to + 24, &run, 8);
+            }
         } else {
             for (uint8_t* to = out; to < end;) *to++ = *from++;
         }
@@ -603,7 +606,7 @@ DeflateStream::Decoder::Status DeflateStream::Decoder::HuffmanBlock() {
 
 DeflateStream::Result DeflateStream::Decoder::Run() {
     Result result;
-    in_ = inEnd_ = owner_.input_.data();
+    in_ = inEnd_ = input_;
     chunk_ = out_ = writer_.Start();
     lowest_ = chunk_;
     Status st = Status::OK;
@@ -653,18 +656,21 @@ DeflateStream::Result DeflateStream::Decoder::Run() {
 }
 
 DeflateStream::DeflateStream()
-    : input_(INPUT_CHUNK),
-      litTable_(LITLEN_TABLE_SIZE),
+    : litTable_(LITLEN_TABLE_SIZE),
       distTable_(DIST_TABLE_SIZE),
-      codeLenTable_(CODELEN_TABLE_SIZE),
-      chunkBuffers_(std::make_unique<ChunkBuffers>()) {}
+      codeLenTable_(CODELEN_TABLE_SIZE) {}
 
 DeflateStream::~DeflateStream() = default;
 
 DeflateStream::Result DeflateStream::Run(int inFd, const std::string& inPath, uint64_t packedOffset,
                                          uint64_t packedSize, int outFd, const std::string& outPath,
-                                         uint64_t expectedSize) {
-    ChunkWriter writer(outFd, outPath, *chunkBuffers_);
-    Decoder decoder(*this, inFd, inPath, packedOffset, packedSize, writer, expectedSize);
+                                         uint64_t expectedSize, std::span<uint8_t> memory) {
+    if (memory.size() < WORKING_MEMORY) {
+        if (ownMemory_.Size() < WORKING_MEMORY) ownMemory_ = HugeBuffer(WORKING_MEMORY);
+        memory = ownMemory_.Span();
+    }
+    ChunkWriter writer(outFd, outPath, memory.data() + INPUT_CHUNK);
+    Decoder decoder(*this, memory.data(), inFd, inPath, packedOffset, packedSize, writer,
+                    expectedSize);
     return decoder.Run();
 }

@@ -4,13 +4,15 @@
 // inflated.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "base/huge_buffer.h"
+
 class ChunkWriter;
-struct ChunkBuffers;
 
 class DeflateStream {
   public:
@@ -28,16 +30,23 @@ class DeflateStream {
         uint32_t crc = 0;
     };
 
+    // The memory a run works in: the packed bytes read ahead and the unpacked bytes on their
+    // way to the file.
+    static constexpr size_t WORKING_MEMORY = HugeBuffer::PAGE;
+
     // Inflates packedSize bytes at packedOffset of inFd into outFd; at most expectedSize bytes
-    // may come out. Read and write errors name inPath and outPath.
+    // may come out. Read and write errors name inPath and outPath. The run works in memory
+    // when that holds WORKING_MEMORY bytes (memory the caller has to spare, such as a
+    // worker's free buffer), else in memory of its own, kept for the next run. Throws
+    // std::bad_alloc when it has none and can get none.
     Result Run(int inFd, const std::string& inPath, uint64_t packedOffset, uint64_t packedSize,
-               int outFd, const std::string& outPath, uint64_t expectedSize);
+               int outFd, const std::string& outPath, uint64_t expectedSize,
+               std::span<uint8_t> memory = {});
 
   private:
     class Decoder;
-    std::vector<uint8_t> input_;
     std::vector<uint32_t> litTable_;
     std::vector<uint32_t> distTable_;
     std::vector<uint32_t> codeLenTable_;
-    std::unique_ptr<ChunkBuffers> chunkBuffers_;
+    HugeBuffer ownMemory_;
 };

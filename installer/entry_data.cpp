@@ -15,7 +15,6 @@ namespace {
 
 constexpr uint16_t METHOD_STORED = 0;
 constexpr uint16_t METHOD_DEFLATE = 8;
-constexpr size_t STREAM_CHUNK = 1 << 20;
 // Sizes beyond any real memory; sums of them stay clear of overflow.
 constexpr uint64_t UNHOLDABLE = uint64_t{1} << 48;
 
@@ -163,13 +162,19 @@ EntryStreamer::EntryStreamer(StreamOptions options) : options_(options) {}
 EntryStreamer::~EntryStreamer() = default;
 
 std::string EntryStreamer::Extract(const ArchiveSource& archive, const ZipEntry& entry, int outFd,
-                                   const std::string& outPath) {
+                                   const std::string& outPath, std::span<uint8_t> memory) {
     uint64_t dataOffset = 0;
     std::string err = FindDataOffset(archive, entry, &dataOffset);
     if (!err.empty()) return err;
+    if (memory.size() < DeflateStream::WORKING_MEMORY) {
+        if (ownMemory_.Size() < DeflateStream::WORKING_MEMORY) {
+            ownMemory_ = HugeBuffer(DeflateStream::WORKING_MEMORY);
+        }
+        memory = ownMemory_.Span();
+    }
     uint32_t crc = 0;
     if (entry.method == METHOD_STORED) {
-        err = CopyStored(archive, entry, dataOffset, outFd, outPath, &crc);
+        err = CopyStored(archive, entry, dataOffset, outFd, outPath, memory, &crc);
         if (!err.empty()) return err;
     } else {
         DeflateStream::Result r;
@@ -180,7 +185,7 @@ std::string EntryStreamer::Extract(const ArchiveSource& archive, const ZipEntry&
         } else {
             if (!inflater_) inflater_ = std::make_unique<DeflateStream>();
             r = inflater_->Run(archive.fd, archive.path, dataOffset, entry.compressedSize, outFd,
-                               outPath, entry.uncompressedSize);
+                               outPath, entry.uncompressedSize, memory);
         }
         if (r.corrupt) return CorruptError(entry);
         if (r.tooLong) return SizeError(entry);
@@ -194,18 +199,17 @@ std::string EntryStreamer::Extract(const ArchiveSource& archive, const ZipEntry&
 
 std::string EntryStreamer::CopyStored(const ArchiveSource& archive, const ZipEntry& entry,
                                       uint64_t dataOffset, int outFd, const std::string& outPath,
-                                      uint32_t* crc) {
-    if (buffer_.empty()) buffer_.resize(STREAM_CHUNK);
+                                      std::span<uint8_t> buffer, uint32_t* crc) {
     uint64_t done = 0;
     while (done < entry.uncompressedSize) {
-        const size_t want = std::min<uint64_t>(buffer_.size(), entry.uncompressedSize - done);
+        const size_t want = std::min<uint64_t>(buffer.size(), entry.uncompressedSize - done);
         size_t got = 0;
-        std::string err = PreadFull(archive.fd, buffer_.data(), want,
+        std::string err = PreadFull(archive.fd, buffer.data(), want,
                                     static_cast<off_t>(dataOffset + done), &got, archive.path);
         if (!err.empty()) return EntryError(entry, err);
         if (got != want) return TruncatedError(entry);
-        *crc = Crc32(*crc, buffer_.data(), got);
-        err = WriteAll(outFd, buffer_.data(), got, outPath);
+        *crc = Crc32(*crc, buffer.data(), got);
+        err = WriteAll(outFd, buffer.data(), got, outPath);
         if (!err.empty()) return err;
         done += got;
     }

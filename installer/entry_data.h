@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "base/huge_buffer.h"
 #include "installer/parallel_inflate.h"
 #include "installer/zip_reader.h"
 
@@ -81,14 +83,17 @@ class EntryStreamer {
   public:
     explicit EntryStreamer(StreamOptions options = {});
     ~EntryStreamer();
+    // Works in memory when that holds at least DeflateStream::WORKING_MEMORY bytes (memory
+    // the caller has to spare), else in memory of its own, kept for the next entry.
     std::string Extract(const ArchiveSource& archive, const ZipEntry& entry, int outFd,
-                        const std::string& outPath);
+                        const std::string& outPath, std::span<uint8_t> memory = {});
 
   private:
     std::string CopyStored(const ArchiveSource& archive, const ZipEntry& entry, uint64_t dataOffset,
-                           int outFd, const std::string& outPath, uint32_t* crc);
+                           int outFd, const std::string& outPath, std::span<uint8_t> buffer,
+                           uint32_t* crc);
 
     const StreamOptions options_;
-    std::vector<uint8_t> buffer_;
+    HugeBuffer ownMemory_;
     std::unique_ptr<DeflateStream> inflater_;
 };

@@ -1,11 +1,12 @@
 #include "installer/extract_pipeline.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <new>
 #include <optional>
 
 #include "base/file_io.h"
@@ -53,6 +54,8 @@ class ExtractPipeline::Worker {
     }
     // The batch is done with: its entries are written.
     void FreeAll() { memoryUsed_ = 0; }
+    // All of the memory, for an entry that is streamed: it is claimed alone.
+    std::span<uint8_t> Whole() const { return {memory_, memoryBytes_}; }
 
     // Reads the stretch of the archive that holds every entry of the batch in one call, when
     // it is short: a batch of small files usually lies in one piece, and on virtual machines
@@ -69,9 +72,10 @@ class ExtractPipeline::Worker {
             end = std::max(end, e.headerOffset + e.headerReadHint + e.compressedSize);
         }
         if (end - start > BATCH_READ_LIMIT) return;
-        batch_.resize(end - start);
+        // Allocated once and never cleared: every byte used is read into first.
+        if (!batch_) batch_.reset(new uint8_t[BATCH_READ_LIMIT]);
         size_t got = 0;
-        if (!PreadFull(archive.fd, batch_.data(), batch_.size(), static_cast<off_t>(start), &got,
+        if (!PreadFull(archive.fd, batch_.get(), end - start, static_cast<off_t>(start), &got,
                        archive.path)
                  .empty()) {
             return;
@@ -87,7 +91,7 @@ class ExtractPipeline::Worker {
             return std::nullopt;
         }
         const size_t at = entry.headerOffset - batchStart_;
-        return inflater.InflateRead(archive, entry, batch_.data() + at, batchBytes_ - at, region,
+        return inflater.InflateRead(archive, entry, batch_.get() + at, batchBytes_ - at, region,
                                     data);
     }
 
@@ -95,14 +99,10 @@ class ExtractPipeline::Worker {
     uint8_t* const memory_;
     const uint64_t memoryBytes_;
     uint64_t memoryUsed_ = 0;
-    std::vector<uint8_t> batch_;
+    std::unique_ptr<uint8_t[]> batch_;
     uint64_t batchStart_ = 0;
     size_t batchBytes_ = 0;
 };
-
-ExtractPipeline::Memory::~Memory() {
-    if (base != nullptr) munmap(base, length);
-}
 
 ExtractPipeline::ExtractPipeline(std::string archivePath, std::string targetFolder,
                                  ExtractOptions options)
@@ -139,14 +139,11 @@ std::string ExtractPipeline::Start(std::optional<uint64_t> archiveStart) {
     source_.path = archivePath_;
     source_.size = static_cast<uint64_t>(st.st_size);
 
-    // Anonymous memory with huge pages where the system offers them: megabytes are written
-    // through, and faulting them in 4 KiB at a time costs more than it should.
-    memory_.length = workerBytes_ * workers;
-    void* memory =
-        mmap(nullptr, memory_.length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) return FsError("mmap", "extraction buffer", errno);
-    memory_.base = static_cast<uint8_t*>(memory);
-    madvise(memory_.base, memory_.length, MADV_HUGEPAGE);
+    try {
+        memory_ = HugeBuffer(workerBytes_ * workers);
+    } catch (const std::bad_alloc&) {
+        return FsError("mmap", "extraction buffer", ENOMEM);
+    }
 
     busyRel_.resize(workers);
     for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this, i] { Work(i); });
@@ -264,7 +261,7 @@ bool ExtractPipeline::ClaimNext(Worker& worker, const std::string& parent, Job* 
 }
 
 void ExtractPipeline::Work(unsigned id) {
-    Worker worker(id, targetFolder_, memory_.base + id * workerBytes_, workerBytes_);
+    Worker worker(id, targetFolder_, memory_.Data() + id * workerBytes_, workerBytes_);
     std::unique_lock lock(mutex_);
     std::vector<Job> batch;
     // The slots stay put: the window only drops entries that are done.
@@ -305,7 +302,9 @@ std::string ExtractPipeline::ExtractFile(Worker& worker, const Slot& slot, const
     if (job.region == nullptr) {
         if (!worker.streamer) worker.streamer.emplace(options_.stream);
         error = worker.tree.CreateFile(slot.rel, entry.mode, &out);
-        if (error.empty()) error = worker.streamer->Extract(source_, entry, out.Get(), outPath);
+        if (error.empty()) {
+            error = worker.streamer->Extract(source_, entry, out.Get(), outPath, worker.Whole());
+        }
     } else {
         // Inflate first, so that a corrupt entry leaves no file behind.
         const uint8_t* data = nullptr;

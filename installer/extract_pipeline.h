@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/file_descriptor.h"
+#include "base/huge_buffer.h"
 #include "installer/entry_data.h"
 #include "installer/zip_reader.h"
 
@@ -98,12 +99,7 @@ class ExtractPipeline {
     ArchiveSource source_;
     ZipDirectory directory_;
 
-    struct Memory {
-        uint8_t* base = nullptr;
-        size_t length = 0;
-        ~Memory();
-    };
-    Memory memory_;  // the workers' parts, one after the other
+    HugeBuffer memory_;  // the workers' parts, one after the other
 
     std::mutex mutex_;
     std::condition_variable entryDone_;

@@ -13,6 +13,7 @@
 
 #include "base/byte_reader.h"
 #include "base/file_io.h"
+#include "base/huge_buffer.h"
 #include "installer/crc32.h"
 
 namespace {
@@ -105,7 +106,7 @@ class ParallelInflate::Job {
     // Takes pieces until none are left or one failed; the rest, if any, is for StreamRest.
     void Work() {
         PackedBytes input;
-        std::unique_ptr<uint8_t[]> output;
+        HugeBuffer output;
         std::unique_ptr<libdeflate_decompressor, DeflateFree> decompressor(
             libdeflate_alloc_decompressor());
         const uint64_t outputRoom = std::min(options_.outputLimit, expected_);
@@ -115,13 +116,13 @@ class ParallelInflate::Job {
                 std::lock_guard lock(mutex_);
                 if (!NextPiece(&input, &piece)) return;
             }
-            if (!output && !piece.rest) output.reset(new uint8_t[outputRoom]);
+            if (output.Size() == 0 && !piece.rest) output = HugeBuffer(outputRoom);
             size_t produced = 0;
             const bool ok =
                 !piece.rest && decompressor && ReadFront(&input, piece) &&
-                Inflate(decompressor.get(), piece, &input, output.get(), outputRoom, &produced);
-            const uint32_t crc = ok ? Crc32(0, output.get(), produced) : 0;
-            if (!WriteInTurn(piece, ok ? output.get() : nullptr, produced, crc)) return;
+                Inflate(decompressor.get(), piece, &input, output.Data(), outputRoom, &produced);
+            const uint32_t crc = ok ? Crc32(0, output.Data(), produced) : 0;
+            if (!WriteInTurn(piece, ok ? output.Data() : nullptr, produced, crc)) return;
         }
     }
 

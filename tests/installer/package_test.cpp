@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "installer/deflate_stream.h"
 #include "installer/extract_pipeline.h"
 #include "installer/zip_reader.h"
 #include "package_fixtures.h"
@@ -266,6 +267,16 @@ TEST_F(PackageTest, ExtractsInfoZipArchivesWithModesAndLogsEveryEntry) {
 }
 
 // Entries streamed on several threads: pieces cut from the stream at stored blocks.
+// Each worker holds just what a stream works in: larger entries are streamed in the worker's
+// own memory, which its in-memory entries use in turn.
+ExtractOptions StreamsInWorkerMemory(unsigned workers) {
+    ExtractOptions options;
+    options.workers = workers;
+    options.memoryBudget = workers * DeflateStream::WORKING_MEMORY;
+    options.minWorkerBytes = DeflateStream::WORKING_MEMORY;
+    return options;
+}
+
 ExtractOptions ParallelStreams(unsigned workers) {
     ExtractOptions options = SmallMemory(workers);
     options.stream.parallelFrom = 1;
@@ -278,10 +289,12 @@ ExtractOptions ParallelStreams(unsigned workers) {
 
 TEST_F(PackageTest, StreamedEntriesAndEitherWorkerCountGiveTheSameTree) {
     MakeProductTree(src);
-    // Shaped like an executable: stretches that do not compress, and stretches that do.
+    // Shaped like an executable: stretches that do not compress, and stretches that do;
+    // and a stored file larger than a stream's working memory.
     Shell("cd '" + src +
           "' && for i in 1 2 3 4 5 6; do head -c 150000 /dev/urandom;"
-          " yes \"code $i\" | head -c 250000; done > bin/server && chmod 0755 bin/server");
+          " yes \"code $i\" | head -c 250000; done > bin/server && chmod 0755 bin/server &&"
+          " head -c 3000000 /dev/urandom > bin/blob.bin");
     const std::string archive = ZipSource("-r -n .bin");
     const std::vector<std::pair<const char*, ExtractOptions (*)(unsigned)>> modes = {
         {"in memory",
@@ -291,6 +304,7 @@ TEST_F(PackageTest, StreamedEntriesAndEitherWorkerCountGiveTheSameTree) {
              return options;
          }},
         {"streamed", SmallMemory},
+        {"streamed in the workers' memory", StreamsInWorkerMemory},
         {"streamed on several threads", ParallelStreams},
     };
     for (const unsigned workers : {1u, 2u, 4u}) {
