@@ -41,6 +41,12 @@ HugeBuffer& HugeBuffer::operator=(HugeBuffer&& other) noexcept {
     return *this;
 }
 
+std::span<uint8_t> WorkingMemory(std::span<uint8_t> given, size_t size, HugeBuffer* spare) {
+    if (given.size() >= size) return given;
+    if (spare->Size() < size) *spare = HugeBuffer(size);
+    return spare->Span();
+}
+
 void HugeBuffer::Release() {
     if (data_ != nullptr) munmap(data_, size_);
     data_ = nullptr;

@@ -36,3 +36,8 @@ class HugeBuffer {
     uint8_t* data_ = nullptr;
     size_t size_ = 0;
 };
+
+// The memory to work in: given, when it holds at least size bytes (memory a caller has to
+// spare); else spare's, mapped to at least size bytes first and kept for the next call.
+// Throws std::bad_alloc when that memory cannot be mapped.
+std::span<uint8_t> WorkingMemory(std::span<uint8_t> given, size_t size, HugeBuffer* spare);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -665,10 +664,7 @@ DeflateStream::~DeflateStream() = default;
 DeflateStream::Result DeflateStream::Run(int inFd, const std::string& inPath, uint64_t packedOffset,
                                          uint64_t packedSize, int outFd, const std::string& outPath,
                                          uint64_t expectedSize, std::span<uint8_t> memory) {
-    if (memory.size() < WORKING_MEMORY) {
-        if (ownMemory_.Size() < WORKING_MEMORY) ownMemory_ = HugeBuffer(WORKING_MEMORY);
-        memory = ownMemory_.Span();
-    }
+    memory = WorkingMemory(memory, WORKING_MEMORY, &ownMemory_);
     ChunkWriter writer(outFd, outPath, memory.data() + INPUT_CHUNK);
     Decoder decoder(*this, memory.data(), inFd, inPath, packedOffset, packedSize, writer,
                     expectedSize);

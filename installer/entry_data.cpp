@@ -166,12 +166,7 @@ std::string EntryStreamer::Extract(const ArchiveSource& archive, const ZipEntry&
     uint64_t dataOffset = 0;
     std::string err = FindDataOffset(archive, entry, &dataOffset);
     if (!err.empty()) return err;
-    if (memory.size() < DeflateStream::WORKING_MEMORY) {
-        if (ownMemory_.Size() < DeflateStream::WORKING_MEMORY) {
-            ownMemory_ = HugeBuffer(DeflateStream::WORKING_MEMORY);
-        }
-        memory = ownMemory_.Span();
-    }
+    memory = WorkingMemory(memory, DeflateStream::WORKING_MEMORY, &ownMemory_);
     uint32_t crc = 0;
     if (entry.method == METHOD_STORED) {
         err = CopyStored(archive, entry, dataOffset, outFd, outPath, memory, &crc);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <span>
 #include <utility>
 
 namespace {
@@ -49,6 +50,25 @@ TEST(HugeBufferTest, EmptyUntilGivenASizeAndMovesItsMemoryAlong) {
     EXPECT_EQ(third.Data(), memory);
     EXPECT_EQ(third.Size(), HugeBuffer::PAGE);
     EXPECT_EQ(second.Data(), nullptr);
+}
+
+TEST(HugeBufferTest, WorkingMemoryIsTheGivenMemoryWhenLargeEnoughElseTheKeptSpare) {
+    uint8_t given[4096];
+    HugeBuffer spare;
+    const std::span<uint8_t> same = WorkingMemory(given, sizeof given, &spare);
+    EXPECT_EQ(same.data(), given);
+    EXPECT_EQ(same.size(), sizeof given);
+    EXPECT_EQ(spare.Data(), nullptr);
+
+    const std::span<uint8_t> first = WorkingMemory(given, sizeof given + 1, &spare);
+    ASSERT_NE(spare.Data(), nullptr);
+    EXPECT_EQ(first.data(), spare.Data());
+    EXPECT_EQ(first.size(), HugeBuffer::PAGE);
+    EXPECT_EQ(WorkingMemory({}, 100, &spare).data(), first.data());  // kept, not mapped again
+
+    const std::span<uint8_t> larger = WorkingMemory({}, HugeBuffer::PAGE + 1, &spare);
+    EXPECT_EQ(larger.size(), 2 * HugeBuffer::PAGE);
+    EXPECT_EQ(spare.Size(), 2 * HugeBuffer::PAGE);
 }
 
 TEST(HugeBufferTest, ASizeNoMemoryCanHoldIsRefusedWithBadAlloc) {
