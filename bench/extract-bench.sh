@@ -82,14 +82,17 @@ threads() {
 }
 
 # run NAME CMD...: runs the command in an empty folder; appends "wall cpu rss_kb" to
-# $scratch/NAME. The previous output was checked and moved aside before.
+# $scratch/NAME. The previous output was checked and moved aside before; the outputs are
+# removed only when every run of the shape is done, because a tree removed just before a
+# run slows that run down on these machines (the file system frees its inodes and blocks,
+# and the virtual machine hands the freed memory back to its host): a run of ours took
+# 0.50 s instead of 0.38 s after the removal of one reference tree.
 run() {
     local name=$1
     shift
-    rm -rf "$scratch/trash"
     mkdir "$scratch/$name.out"
-    # The file system finishes the removal and the previous run's writes first, so that no
-    # run pays for the one before it.
+    # The file system finishes the previous run's writes first, so that no run pays for the
+    # one before it.
     sync
     touch_memory
     (cd "$scratch/$name.out" && /usr/bin/time -f '%e %U %S %M' -o "$scratch/$name.time" "$@" >/dev/null)
@@ -141,16 +144,16 @@ bench_shape() {
         diff -r "$scratch/unzip.out" "$scratch/bsdtar.out" >/dev/null ||
         { echo "extract-bench: $shape: unzip and bsdtar disagree" >&2; exit 1; }
     mv "$scratch/unzip.out" "$scratch/reference-tree"
-    rm -rf "$scratch/bsdtar.out"
+    mkdir -p "$scratch/trash"
+    mv "$scratch/bsdtar.out" "$scratch/trash/bsdtar.reference"
     touch_mb=$((($(stat -L -c %s "$package") + $(du -sb "$scratch/reference-tree" | cut -f1)) / 1048576 + 256))
     ((touch_mb >= 1024)) || touch_mb=1024
 
     local t_ours t_unzip t_bsdtar
-    mkdir "$scratch/probe" && cd "$scratch/probe"
-    t_ours=$(threads "$tool" "$package") && rm -rf OrvantisTemp
-    t_unzip=$(threads unzip -q "$payload") && rm -rf ./*
-    t_bsdtar=$(threads bsdtar -xf "$payload") && rm -rf ./*
-    cd "$BENCH_DIR" && rm -rf "$scratch/probe"
+    mkdir "$scratch/trash/probe.ours" "$scratch/trash/probe.unzip" "$scratch/trash/probe.bsdtar"
+    t_ours=$(cd "$scratch/trash/probe.ours" && threads "$tool" "$package")
+    t_unzip=$(cd "$scratch/trash/probe.unzip" && threads unzip -q "$payload")
+    t_bsdtar=$(cd "$scratch/trash/probe.bsdtar" && threads bsdtar -xf "$payload")
 
     for ((r = 1; r <= RUNS; r++)); do
         # Alternating, and each tool in each position over two rounds.
@@ -165,6 +168,9 @@ bench_shape() {
                 bsdtar) run bsdtar bsdtar -xf "$payload" && check bsdtar "$scratch/bsdtar.out" ;;
             esac
         done
+        printf '%s round %d: wall ours %s s, unzip %s s, bsdtar %s s\n' "$shape" "$r" \
+            "$(tail -1 "$scratch/ours" | cut -d' ' -f1)" "$(tail -1 "$scratch/unzip" | cut -d' ' -f1)" \
+            "$(tail -1 "$scratch/bsdtar" | cut -d' ' -f1)"
     done
 
     local w_ours w_unzip w_bsdtar
