@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -47,15 +49,27 @@ struct PackedBytes {
     uint64_t size = 0;
     uint64_t capacity = 0;
 
-    void Reserve(uint64_t n) {
-        if (n <= capacity) return;
+    // False when the memory cannot be had; the piece is then streamed instead.
+    bool Reserve(uint64_t n) {
+        if (n <= capacity) return true;
         const uint64_t grown = std::max(n, capacity * 2);
-        std::unique_ptr<uint8_t[]> bigger(new uint8_t[grown]);
+        std::unique_ptr<uint8_t[]> bigger(new (std::nothrow) uint8_t[grown]);
+        if (!bigger) return false;
         if (size > 0) std::memcpy(bigger.get(), data.get(), size);
         data = std::move(bigger);
         capacity = grown;
+        return true;
     }
 };
+
+// A piece's output buffer, or an empty one when the memory cannot be had.
+HugeBuffer OutputBuffer(uint64_t size) {
+    try {
+        return HugeBuffer(size);
+    } catch (const std::bad_alloc&) {
+        return HugeBuffer();
+    }
+}
 
 struct DeflateFree {
     void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
@@ -80,7 +94,14 @@ class ParallelInflate::Job {
 
     DeflateStream::Result Run(size_t* piecesInflated, bool* restStreamed) {
         std::vector<std::thread> helpers;
-        for (unsigned i = 1; i < options_.threads; ++i) helpers.emplace_back([this] { Work(); });
+        helpers.reserve(options_.threads);
+        for (unsigned i = 1; i < options_.threads; ++i) {
+            try {
+                helpers.emplace_back([this] { Work(); });
+            } catch (const std::system_error&) {
+                break;  // no thread to spare: fewer threads take the pieces
+            }
+        }
         Work();
         for (auto& helper : helpers) helper.join();
         *piecesInflated = nextToWrite_;
@@ -116,10 +137,12 @@ class ParallelInflate::Job {
                 std::lock_guard lock(mutex_);
                 if (!NextPiece(&input, &piece)) return;
             }
-            if (output.Size() == 0 && !piece.rest) output = HugeBuffer(outputRoom);
+            // Without memory for the output (or for a decompressor), the stream is taken
+            // up from this piece by the plain stream, which needs far less.
+            if (output.Size() == 0 && !piece.rest) output = OutputBuffer(outputRoom);
             size_t produced = 0;
             const bool ok =
-                !piece.rest && decompressor && ReadFront(&input, piece) &&
+                !piece.rest && output.Size() > 0 && decompressor && ReadFront(&input, piece) &&
                 Inflate(decompressor.get(), piece, &input, output.Data(), outputRoom, &produced);
             const uint32_t crc = ok ? Crc32(0, output.Data(), produced) : 0;
             if (!WriteInTurn(piece, ok ? output.Data() : nullptr, produced, crc)) return;
@@ -187,7 +210,7 @@ class ParallelInflate::Job {
         const uint64_t reach = std::min(left, options_.pieceTarget + options_.searchLimit);
         piece->front = std::min(left, options_.pieceTarget);
         input->size = 0;
-        input->Reserve(piece->front + READ_STEP);
+        if (!input->Reserve(piece->front + READ_STEP)) return false;
         input->size = piece->front;
         // True when the bytes up to end (relative to the piece) are in input.
         auto have = [&](uint64_t end) {
@@ -238,7 +261,7 @@ class ParallelInflate::Job {
     // start); false on a failed or short read.
     bool ReadUpTo(PackedBytes* input, uint64_t start, uint64_t end) {
         if (input->size >= end) return true;
-        input->Reserve(end);
+        if (!input->Reserve(end)) return false;
         const uint64_t want = end - input->size;
         const uint64_t got = ReadPacked(input->data.get() + input->size, start + input->size, want);
         input->size += got;

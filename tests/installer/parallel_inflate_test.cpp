@@ -108,6 +108,30 @@ TEST_F(ParallelInflateTest, GivesTheBytesAndCrcOfTheDataWhereverItCanBeCut) {
     }
 }
 
+TEST_F(ParallelInflateTest, WithoutMemoryForItsPiecesTheStreamIsStreamedWhole) {
+    // Pieces that may unpack to 2^62 bytes cannot be given their output memory on any
+    // machine: every thread must then give the stream back to the plain inflater, rather
+    // than end the process.
+    const std::string data = MakeData(Repeat({{'r', 100 * K}, {'t', 200 * K}}, 8));
+    const std::string packed = Deflate(data);
+    WritePacked(packed);
+    const uint64_t unmappable = uint64_t{1} << 62;
+    for (const unsigned threads : {1u, 2u, 4u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        ParallelInflateOptions options = SmallPieces(threads);
+        options.outputLimit = unmappable;
+        ParallelInflate inflater(options);
+        const DeflateStream::Result r = Inflate(inflater, packed.size(), unmappable);
+        EXPECT_EQ(r.error, "");
+        EXPECT_FALSE(r.corrupt || r.tooLong || r.readFailed);
+        EXPECT_EQ(r.produced, data.size());
+        EXPECT_EQ(r.crc, Crc(data));
+        EXPECT_TRUE(Output() == data) << "the output differs";
+        EXPECT_EQ(inflater.PiecesInflated(), 0u);
+        EXPECT_TRUE(inflater.RestStreamed());
+    }
+}
+
 TEST_F(ParallelInflateTest, StreamsOfInfoZipAreCutAtTheirStoredBlocks) {
     const std::string data = MakeData(Repeat({{'r', 150 * K}, {'t', 250 * K}}, 6));
     std::ofstream(tree.Path("server"), std::ios::binary) << data;
