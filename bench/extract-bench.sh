@@ -82,11 +82,11 @@ threads() {
 }
 
 # run NAME CMD...: runs the command in an empty folder; appends "wall cpu rss_kb" to
-# $scratch/NAME. The previous output was checked and moved aside before; the outputs are
-# removed only when every run of the shape is done, because a tree removed just before a
-# run slows that run down on these machines (the file system frees its inodes and blocks,
-# and the virtual machine hands the freed memory back to its host): a run of ours took
-# 0.50 s instead of 0.38 s after the removal of one reference tree.
+# $scratch/NAME. The previous output was checked and moved aside before: no output is
+# removed before the last shape is done, because a tree removed just before a run slows that
+# run down on these machines (the file system frees its inodes and blocks, and the virtual
+# machine hands the freed memory back to its host): a run of ours took 0.50 s instead of
+# 0.38 s after the removal of one reference tree.
 run() {
     local name=$1
     shift
@@ -194,7 +194,7 @@ bench_shape() {
     printf '  ours / unzip  %s (target %s)   ours / bsdtar  %s (target %s)   peak RSS target %s MB\n' \
         "$(ratio "$w_ours" "$w_unzip")" "${unzip_target/-/none}" "$(ratio "$w_ours" "$w_bsdtar")" \
         "$bsdtar_target" "$rss_target"
-    rm -rf "$scratch"
+    finished+=("$scratch")
 }
 
 bench_huge() {
@@ -223,7 +223,11 @@ PY
 }
 
 echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+# The runs' outputs of every shape are removed at the very end: the file system takes tens of
+# seconds to settle after a large removal, which would slow the next shape's first runs.
+finished=()
 for shape in "${shapes[@]}"; do bench_shape "$shape"; done
 if $huge; then bench_huge; fi
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+rm -rf "${finished[@]}"
 exit 0
