@@ -82,11 +82,8 @@ threads() {
 }
 
 # run NAME CMD...: runs the command in an empty folder; appends "wall cpu rss_kb" to
-# $scratch/NAME. The previous output was checked and moved aside before: no output is
-# removed before the last shape is done, because a tree removed just before a run slows that
-# run down on these machines (the file system frees its inodes and blocks, and the virtual
-# machine hands the freed memory back to its host): a run of ours took 0.50 s instead of
-# 0.38 s after the removal of one reference tree.
+# $scratch/NAME. The previous output was checked and moved aside before; no output is
+# removed before the last shape is done (see the end of this script).
 run() {
     local name=$1
     shift
@@ -223,8 +220,11 @@ PY
 }
 
 echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
-# The runs' outputs of every shape are removed at the very end: the file system takes tens of
-# seconds to settle after a large removal, which would slow the next shape's first runs.
+# The runs' outputs of every shape are removed at the very end. On these machines a tree
+# removed just before a run slows that run down (the file system frees its inodes and blocks,
+# and the virtual machine hands the freed memory back to its host), for tens of seconds
+# after a large removal: a run of ours took 0.50 s instead of 0.38 s after the removal of
+# one reference tree.
 finished=()
 for shape in "${shapes[@]}"; do bench_shape "$shape"; done
 if $huge; then bench_huge; fi
