@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "base/file_io.h"
@@ -182,15 +183,21 @@ inline uint64_t Load64(const uint8_t* p) {
 
 // Takes full chunks from the inflater, computes their CRC-32 and writes them on a thread of
 // its own. Two buffers take turns; each holds the history (the last 32 KiB before its chunk)
-// in front of the chunk, so that matches can reach back across the turn.
+// in front of the chunk, so that matches can reach back across the turn. When no thread can
+// be started, each chunk is written as it is handed over, on the caller's thread.
 class ChunkWriter {
   public:
     // memory holds the two buffers, one after the other.
     ChunkWriter(int fd, const std::string& path, uint8_t* memory)
         : fd_(fd), path_(path), buffers_{memory, memory + BUFFER} {
-        thread_ = std::thread([this] { Work(); });
+        try {
+            thread_ = std::thread([this] { Work(); });
+        } catch (const std::system_error&) {
+            // No thread to spare: Swap and Finish write the chunks themselves.
+        }
     }
     ~ChunkWriter() {
+        if (!thread_.joinable()) return;
         {
             std::lock_guard lock(mutex_);
             closing_ = true;
@@ -214,6 +221,7 @@ class ChunkWriter {
         pending_[current_] = true;
         length_[current_] = n;
         queue_[queued_++] = current_;
+        if (!thread_.joinable()) WriteOldest(lock);
         lock.unlock();
         changed_.notify_all();
         current_ = other;
@@ -227,6 +235,9 @@ class ChunkWriter {
         pending_[current_] = true;
         length_[current_] = static_cast<size_t>(end - start);
         queue_[queued_++] = current_;
+        if (!thread_.joinable()) {
+            while (queued_ > 0) WriteOldest(lock);
+        }
         changed_.notify_all();
         changed_.wait(lock, [&] { return (!pending_[0] && !pending_[1]) || !error_.empty(); });
         *crc = crc_;
@@ -239,19 +250,24 @@ class ChunkWriter {
         for (;;) {
             changed_.wait(lock, [&] { return queued_ > 0 || closing_; });
             if (queued_ == 0) return;
-            const unsigned b = queue_[0];
-            queue_[0] = queue_[1];
-            --queued_;
-            const size_t n = length_[b];
-            lock.unlock();
-            const uint8_t* data = buffers_[b] + HISTORY;
-            crc_ = Crc32(crc_, data, n);
-            std::string err = WriteAll(fd_, data, n, path_);
-            lock.lock();
-            if (!err.empty() && error_.empty()) error_ = std::move(err);
-            pending_[b] = false;
-            changed_.notify_all();
+            WriteOldest(lock);
         }
+    }
+
+    // Takes the oldest queued chunk and writes it, unlocked while writing. Called locked.
+    void WriteOldest(std::unique_lock<std::mutex>& lock) {
+        const unsigned b = queue_[0];
+        queue_[0] = queue_[1];
+        --queued_;
+        const size_t n = length_[b];
+        lock.unlock();
+        const uint8_t* data = buffers_[b] + HISTORY;
+        crc_ = Crc32(crc_, data, n);
+        std::string err = WriteAll(fd_, data, n, path_);
+        lock.lock();
+        if (!err.empty() && error_.empty()) error_ = std::move(err);
+        pending_[b] = false;
+        changed_.notify_all();
     }
 
     int fd_;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <system_error>
 
 #include "base/file_io.h"
 #include "base/fs_error.h"
@@ -146,7 +147,15 @@ std::string ExtractPipeline::Start(std::optional<uint64_t> archiveStart) {
     }
 
     busyRel_.resize(workers);
-    for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this, i] { Work(i); });
+    for (unsigned i = 0; i < workers; ++i) {
+        try {
+            workers_.emplace_back([this, i] { Work(i); });
+        } catch (const std::system_error& e) {
+            // Fewer workers do the same work; without any, nothing would be extracted.
+            if (workers_.empty()) return "cannot start the extraction: " + e.code().message();
+            break;
+        }
+    }
     return "";
 }
 

@@ -37,6 +37,21 @@ inline uint32_t Crc(const std::string& data) {
         crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
 }
 
+// An inflater's result in one line, so that a result from a child process can be compared.
+inline std::string Summary(const DeflateStream::Result& r) {
+    return "error \"" + r.error + "\", corrupt " + std::to_string(r.corrupt) + ", too long " +
+           std::to_string(r.tooLong) + ", produced " + std::to_string(r.produced) + ", crc " +
+           std::to_string(r.crc);
+}
+
+// The summary of a run that gave back data whole.
+inline std::string WholeSummary(const std::string& data) {
+    DeflateStream::Result whole;
+    whole.produced = data.size();
+    whole.crc = Crc(data);
+    return Summary(whole);
+}
+
 // A packed stream in a file of its own, PREFIX bytes in as in an archive, and the file an
 // inflater writes it out to.
 class PackedStreamTest : public ::testing::Test {

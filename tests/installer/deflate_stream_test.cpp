@@ -11,6 +11,7 @@
 #include <string>
 
 #include "deflate_fixtures.h"
+#include "support/without_threads.h"
 
 using namespace deflatetest;
 
@@ -120,6 +121,21 @@ TEST_F(DeflateStreamTest, DamagedOrShortStreamsAreReportedAndNeverPassAsWhole) {
     const DeflateStream::Result longer = InflatePacked(packed, data.size() - 1);
     EXPECT_TRUE(longer.tooLong);
     EXPECT_FALSE(longer.corrupt);
+}
+
+TEST_F(DeflateStreamTest, WithoutAThreadToWriteOnTheChunksAreWrittenInTurn) {
+    // The output is written on a thread of its own; when none can be started, the stream
+    // is still inflated whole, its chunks written by the inflating thread between turns.
+    const std::string data = MixedData();
+    const std::string packed = Deflate(data);
+    WritePacked(packed);
+    DeflateStream stream;
+    const testsupport::ChildReport child = testsupport::RunWithoutThreads(
+        [&] { return Summary(Inflate(stream, packed.size(), data.size())); });
+    if (child.threadsStillStart) GTEST_SKIP() << "threads still start under the system call filter";
+    ASSERT_FALSE(child.crashed) << "the inflater ended the process";
+    EXPECT_EQ(child.text, WholeSummary(data));
+    EXPECT_TRUE(Output() == data) << "the written bytes differ";
 }
 
 }  // namespace

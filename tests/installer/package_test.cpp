@@ -16,6 +16,7 @@
 #include "installer/zip_reader.h"
 #include "package_fixtures.h"
 #include "support/screen.h"
+#include "support/without_threads.h"
 
 using namespace packagetest;
 
@@ -358,6 +359,18 @@ TEST_F(PackageTest, AnEntryInProgressDoesNotHoldBackTheEntriesAfterIt) {
         for (int i = 0; i < 400; ++i) first += "000";
         EXPECT_EQ(ReadFile(Work("OrvantisTemp/f0/000")), first);
     }
+}
+
+TEST_F(PackageTest, AnExtractionThatCannotStartItsWorkersSaysSo) {
+    MakeProductTree(src);
+    PlaceTempArchive(ZipSource());
+    const testsupport::ChildReport child = testsupport::RunWithoutThreads([&] {
+        ExtractPipeline pipeline(Work("OrvantisTemp.zip"), Work("OrvantisTemp"), SmallMemory(2));
+        return pipeline.Start();
+    });
+    if (child.threadsStillStart) GTEST_SKIP() << "threads still start under the system call filter";
+    ASSERT_FALSE(child.crashed) << "the extraction ended the process";
+    EXPECT_EQ(child.text, "cannot start the extraction: Resource temporarily unavailable");
 }
 
 TEST_F(PackageTest, LeftoverFilesInTemporaryFolderStay) {

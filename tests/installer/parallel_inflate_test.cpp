@@ -17,6 +17,7 @@
 #include "deflate_fixtures.h"
 #include "installer/zip_reader.h"
 #include "support/temp_tree.h"
+#include "support/without_threads.h"
 
 using namespace deflatetest;
 
@@ -130,6 +131,21 @@ TEST_F(ParallelInflateTest, WithoutMemoryForItsPiecesTheStreamIsStreamedWhole) {
         EXPECT_EQ(inflater.PiecesInflated(), 0u);
         EXPECT_TRUE(inflater.RestStreamed());
     }
+}
+
+TEST_F(ParallelInflateTest, WithoutThreadsToSpareTheCallerInflatesAlone) {
+    // Neither helper threads nor the plain inflater's writing thread can be started: the
+    // calling thread does all of it, and the stream still comes out whole.
+    const std::string data = MakeData(Repeat({{'r', 100 * K}, {'t', 200 * K}}, 8));
+    const std::string packed = Deflate(data);
+    WritePacked(packed);
+    ParallelInflate inflater(SmallPieces(4));
+    const testsupport::ChildReport child = testsupport::RunWithoutThreads(
+        [&] { return Summary(Inflate(inflater, packed.size(), data.size())); });
+    if (child.threadsStillStart) GTEST_SKIP() << "threads still start under the system call filter";
+    ASSERT_FALSE(child.crashed) << "the inflater ended the process";
+    EXPECT_EQ(child.text, WholeSummary(data));
+    EXPECT_TRUE(Output() == data) << "the output differs";
 }
 
 TEST_F(ParallelInflateTest, StreamsOfInfoZipAreCutAtTheirStoredBlocks) {
