@@ -158,9 +158,10 @@ bench_shape() {
         ((r % 2 == 0)) && order=(bsdtar ours unzip)
         for name in "${order[@]}"; do
             case $name in
-                ours) run ours "$tool" "$package" && check ours "$scratch/ours.out/OrvantisTemp"
+                ours) run ours "$tool" "$package"
                       [[ ! -e $scratch/ours.out/OrvantisTemp.zip ]] ||
-                          { echo "extract-bench: temporary archive left" >&2; exit 1; } ;;
+                          { echo "extract-bench: temporary archive left" >&2; exit 1; }
+                      check ours "$scratch/ours.out/OrvantisTemp" ;;
                 unzip) run unzip unzip -q "$payload" && check unzip "$scratch/unzip.out" ;;
                 bsdtar) run bsdtar bsdtar -xf "$payload" && check bsdtar "$scratch/bsdtar.out" ;;
             esac
