@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -53,7 +54,9 @@ int CopyProgress(int64_t i, int64_t i_Total) {
 }
 
 // Copies from a position of the source to the end of the target, READ_BUFFER_LEN bytes at
-// a time: inside the kernel where the file systems allow it, else through a buffer.
+// a time, in pieces that end on 1 MiB steps of the target. Whole aligned 1 MiB writes cost
+// less CPU time than copy_file_range, which copies page by page into the page cache, and
+// they leave larger pages in the cache, which are quicker to free when the copy is removed.
 class BlockCopier {
   public:
     BlockCopier(int source, const std::string& sourcePath, int target, off_t from)
@@ -61,31 +64,36 @@ class BlockCopier {
 
     // Copies the next block; *got is 0 at the end of the source.
     std::string CopyBlock(size_t* got) {
-        if (!buffer_) {
-            const ssize_t n = copy_file_range(source_, &pos_, target_, nullptr, READ_BUFFER_LEN, 0);
-            if (n >= 0) {
-                *got = static_cast<size_t>(n);
-                return "";
-            }
-            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
-                errno != EBADF) {
-                return FsError("copy", sourcePath_, TEMP_ZIP_FILE, errno);
-            }
-            buffer_.reset(new char[READ_BUFFER_LEN]);
+        *got = 0;
+        while (*got < READ_BUFFER_LEN) {
+            size_t piece = 0;
+            std::string err = CopyPiece(READ_BUFFER_LEN - *got, &piece);
+            if (!err.empty()) return err;
+            if (piece == 0) break;
+            *got += piece;
         }
-        std::string err =
-            PreadFull(source_, buffer_.get(), READ_BUFFER_LEN, pos_, got, sourcePath_);
-        if (!err.empty()) return err;
-        pos_ += static_cast<off_t>(*got);
-        return WriteAll(target_, buffer_.get(), *got, TEMP_ZIP_FILE);
+        return "";
     }
 
   private:
+    static constexpr size_t PIECE = size_t{1} << 20;
+
+    // Copies at most limit bytes, up to the next PIECE step of the target.
+    std::string CopyPiece(size_t limit, size_t* got) {
+        const size_t want = std::min(limit, PIECE - static_cast<size_t>(written_ % PIECE));
+        std::string err = PreadFull(source_, buffer_.get(), want, pos_, got, sourcePath_);
+        if (!err.empty()) return err;
+        pos_ += static_cast<off_t>(*got);
+        written_ += *got;
+        return WriteAll(target_, buffer_.get(), *got, TEMP_ZIP_FILE);
+    }
+
     int source_;
     const std::string& sourcePath_;
     int target_;
     off_t pos_;
-    std::unique_ptr<char[]> buffer_;
+    uint64_t written_ = 0;
+    std::unique_ptr<char[]> buffer_{new char[PIECE]};
 };
 
 // Creates "OrvantisTemp.zip" afresh: a leftover that passes the leftover check is removed
