@@ -58,10 +58,11 @@ std::string ExtractTree::OpenRoot() {
 }
 
 std::string ExtractTree::OpenChild(int parentFd, const std::string& name, const std::string& rel,
-                                   mode_t mode, FileDescriptor* out) {
+                                   mode_t mode, Expect expect, FileDescriptor* out) {
     const int flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    out->Reset(openat(parentFd, name.c_str(), flags));
-    if (!out->IsOpen() && errno == ENOENT) {
+    // Trying the likely case first saves a failing system call per folder.
+    if (expect == Expect::Existing) out->Reset(openat(parentFd, name.c_str(), flags));
+    if (!out->IsOpen() && (expect == Expect::New || errno == ENOENT)) {
         if (mkdirat(parentFd, name.c_str(), mode) != 0 && errno != EEXIST) {
             return FsError("mkdir", DisplayPath(rel), errno);
         }
@@ -75,7 +76,7 @@ std::string ExtractTree::OpenChild(int parentFd, const std::string& name, const 
     return FsError("open", DisplayPath(rel), err);
 }
 
-std::string ExtractTree::OpenFolder(const std::string& rel, mode_t lastMode, int* fd) {
+std::string ExtractTree::OpenFolder(const std::string& rel, mode_t lastMode, Expect last, int* fd) {
     std::string err = OpenRoot();
     if (!err.empty()) return err;
     std::vector<std::string> names;
@@ -99,8 +100,9 @@ std::string ExtractTree::OpenFolder(const std::string& rel, mode_t lastMode, int
         if (k < kept) continue;
         const int parentFd = k == 0 ? root_.Get() : chain_.back().fd.Get();
         FileDescriptor child;
-        err = OpenChild(parentFd, names[k], path,
-                        k + 1 == names.size() ? lastMode : CREATED_PARENT_MODE, &child);
+        const bool isLast = k + 1 == names.size();
+        err = OpenChild(parentFd, names[k], path, isLast ? lastMode : CREATED_PARENT_MODE,
+                        isLast ? last : Expect::Existing, &child);
         if (!err.empty()) {
             chain_.clear();
             return err;
@@ -113,7 +115,7 @@ std::string ExtractTree::OpenFolder(const std::string& rel, mode_t lastMode, int
 
 std::string ExtractTree::MakeFolder(const std::string& rel, mode_t mode) {
     int fd = -1;
-    return OpenFolder(rel, mode, &fd);
+    return OpenFolder(rel, mode, Expect::New, &fd);
 }
 
 std::string ExtractTree::CreateFile(const std::string& rel, mode_t mode, FileDescriptor* out) {
@@ -122,7 +124,7 @@ std::string ExtractTree::CreateFile(const std::string& rel, mode_t mode, FileDes
     const std::string parent = slash == std::string::npos ? "." : rel.substr(0, slash);
     const std::string name = slash == std::string::npos ? rel : rel.substr(slash + 1);
     int parentFd = -1;
-    std::string err = OpenFolder(parent, CREATED_PARENT_MODE, &parentFd);
+    std::string err = OpenFolder(parent, CREATED_PARENT_MODE, Expect::Existing, &parentFd);
     if (!err.empty()) return err;
 
     out->Reset(openat(parentFd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,

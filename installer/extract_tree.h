@@ -31,10 +31,13 @@ class ExtractTree {
 
   private:
     std::string OpenRoot();
+    // How a folder is most likely found: a folder entry's own folder is usually new, the
+    // parents of a file usually exist already. Either way the folder ends up open.
+    enum class Expect { Existing, New };
     // Opens (creating when missing) the folder rel; the result stays valid until the next call.
-    std::string OpenFolder(const std::string& rel, mode_t lastMode, int* fd);
+    std::string OpenFolder(const std::string& rel, mode_t lastMode, Expect last, int* fd);
     std::string OpenChild(int parentFd, const std::string& name, const std::string& rel,
-                          mode_t mode, FileDescriptor* out);
+                          mode_t mode, Expect expect, FileDescriptor* out);
 
     std::string rootName_;
     FileDescriptor root_;

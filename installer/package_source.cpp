@@ -8,12 +8,15 @@
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <new>
+#include <span>
 #include <system_error>
 #include <thread>
 
 #include "base/file_descriptor.h"
 #include "base/file_io.h"
 #include "base/fs_error.h"
+#include "base/huge_buffer.h"
 #include "installer/globals.h"
 #include "installer/leftover_check.h"
 #include "installer/package.h"
@@ -53,14 +56,19 @@ int CopyProgress(int64_t i, int64_t i_Total) {
     return std::min(value, 10);
 }
 
+// The copy goes through a buffer in pieces that end on 1 MiB steps of the target. Whole
+// aligned 1 MiB writes cost less CPU time than copy_file_range, which copies page by page
+// into the page cache, and they leave larger pages in the cache, which are quicker to free
+// when the copy is removed.
+constexpr size_t COPY_PIECE = size_t{1} << 20;
+
 // Copies from a position of the source to the end of the target, READ_BUFFER_LEN bytes at
-// a time, in pieces that end on 1 MiB steps of the target. Whole aligned 1 MiB writes cost
-// less CPU time than copy_file_range, which copies page by page into the page cache, and
-// they leave larger pages in the cache, which are quicker to free when the copy is removed.
+// a time.
 class BlockCopier {
   public:
-    BlockCopier(int source, const std::string& sourcePath, int target, off_t from)
-        : source_(source), sourcePath_(sourcePath), target_(target), pos_(from) {}
+    BlockCopier(int source, const std::string& sourcePath, int target, off_t from,
+                std::span<uint8_t> buffer)
+        : source_(source), sourcePath_(sourcePath), target_(target), pos_(from), buffer_(buffer) {}
 
     // Copies the next block; *got is 0 at the end of the source.
     std::string CopyBlock(size_t* got) {
@@ -76,24 +84,23 @@ class BlockCopier {
     }
 
   private:
-    static constexpr size_t PIECE = size_t{1} << 20;
-
-    // Copies at most limit bytes, up to the next PIECE step of the target.
+    // Copies at most limit bytes, up to the next step of the target.
     std::string CopyPiece(size_t limit, size_t* got) {
-        const size_t want = std::min(limit, PIECE - static_cast<size_t>(written_ % PIECE));
-        std::string err = PreadFull(source_, buffer_.get(), want, pos_, got, sourcePath_);
+        const size_t step = buffer_.size();
+        const size_t want = std::min(limit, step - static_cast<size_t>(written_ % step));
+        std::string err = PreadFull(source_, buffer_.data(), want, pos_, got, sourcePath_);
         if (!err.empty()) return err;
         pos_ += static_cast<off_t>(*got);
         written_ += *got;
-        return WriteAll(target_, buffer_.get(), *got, TEMP_ZIP_FILE);
+        return WriteAll(target_, buffer_.data(), *got, TEMP_ZIP_FILE);
     }
 
     int source_;
     const std::string& sourcePath_;
     int target_;
     off_t pos_;
+    std::span<uint8_t> buffer_;
     uint64_t written_ = 0;
-    std::unique_ptr<char[]> buffer_{new char[PIECE]};
 };
 
 // Creates "OrvantisTemp.zip" afresh: a leftover that passes the leftover check is removed
@@ -150,6 +157,12 @@ std::string CopyArchive(InstallerUi& ui, int source, const std::string& sourcePa
     FileDescriptor target;
     err = CreateTemporaryArchive(&target);
     if (!err.empty()) return err;
+    HugeBuffer buffer;  // a handful of faults to map, where plain memory takes 256
+    try {
+        buffer = HugeBuffer(COPY_PIECE);
+    } catch (const std::bad_alloc&) {
+        return FsError("mmap", "copy buffer", ENOMEM);
+    }
     // The extraction reads the archive's directory on a thread of its own while the copy
     // begins: on a large archive that reading takes the first milliseconds of the run. The
     // thread is joined on every way out.
@@ -162,7 +175,8 @@ std::string CopyArchive(InstallerUi& ui, int source, const std::string& sourcePa
         }
     }
 
-    BlockCopier copier(source, sourcePath, target.Get(), i_StartPos);
+    BlockCopier copier(source, sourcePath, target.Get(), i_StartPos,
+                       buffer.Span().first(COPY_PIECE));
     const int64_t i_Total = i_FileLen / READ_BUFFER_LEN;
     for (int64_t i = 1;; ++i) {
         size_t got = 0;

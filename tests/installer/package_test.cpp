@@ -373,17 +373,20 @@ TEST_F(PackageTest, AnExtractionThatCannotStartItsWorkersSaysSo) {
     EXPECT_EQ(child.text, "cannot start the extraction: Resource temporarily unavailable");
 }
 
-TEST_F(PackageTest, LeftoverFilesInTemporaryFolderStay) {
-    Shell("echo new > '" + src + "/a'");
+TEST_F(PackageTest, LeftoverFilesAndFoldersInTemporaryFolderStay) {
+    Shell("echo new > '" + src + "/a' && mkdir '" + src + "/dir' && echo b > '" + src + "/dir/b'");
     PlaceTempArchive(ZipSource());
-    Shell("mkdir -p '" + Work("OrvantisTemp") + "' && echo old > '" + Work("OrvantisTemp/a") +
-          "' && echo left > '" + Work("OrvantisTemp/leftover") + "'");
+    Shell("mkdir -p '" + Work("OrvantisTemp/dir") + "' && echo old > '" + Work("OrvantisTemp/a") +
+          "' && echo left > '" + Work("OrvantisTemp/leftover") + "' && echo kept > '" +
+          Work("OrvantisTemp/dir/kept") + "'");
     ScopedWorkFolder cwd(work);
     RecordingUi ui;
 
     ASSERT_EQ(Unzip(ui), "");
     EXPECT_EQ(ReadFile(Work("OrvantisTemp/a")), "new\n");
     EXPECT_EQ(ReadFile(Work("OrvantisTemp/leftover")), "left\n");
+    EXPECT_EQ(ReadFile(Work("OrvantisTemp/dir/b")), "b\n");
+    EXPECT_EQ(ReadFile(Work("OrvantisTemp/dir/kept")), "kept\n");
 }
 
 TEST_F(PackageTest, RepeatedNamesEndWithTheLaterEntryAsInArchiveOrder) {
