@@ -53,6 +53,27 @@ touch_memory() {
     rm -f "$BENCH_DIR/memory-touch"
 }
 
+# drop_cached TREE...: the kernel drops the (written back) cached pages of the files under the
+# trees. Kept trees otherwise fill the memory: fifteen one-big trees alone take 15 GiB of page
+# cache, and the next shape's runs would then all wait for the kernel to reclaim memory.
+drop_cached() {
+    sync
+    python3 - "$@" <<'PY'
+import os, sys
+for top in sys.argv[1:]:
+    for folder, _, files in os.walk(top):
+        for name in files:
+            try:
+                fd = os.open(os.path.join(folder, name), os.O_RDONLY | os.O_NOFOLLOW)
+            except OSError:
+                continue
+            try:
+                os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+            finally:
+                os.close(fd)
+PY
+}
+
 # make_payload SHAPE: DIR/payload.zip and DIR/package (image + archive + trailer), once.
 make_payload() {
     local shape=$1 dir=$BENCH_DIR/$1
@@ -193,6 +214,7 @@ bench_shape() {
         "$(ratio "$w_ours" "$w_unzip")" "${unzip_target/-/none}" "$(ratio "$w_ours" "$w_bsdtar")" \
         "$bsdtar_target" "$rss_target"
     finished+=("$scratch")
+    drop_cached "$scratch/trash" "$scratch/reference-tree"
 }
 
 bench_huge() {
