@@ -2,14 +2,25 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "base/fs_error.h"
 
+namespace {
+
+// The most one write call takes. The kernel sizes the page-cache pages of a file write by the
+// length of the call: a call of 2 MiB or more gets 2 MiB pages, and on virtual machines that
+// hand free memory back to their host, filling those costs up to ten times as much per byte
+// as filling pages of 1 MiB or less.
+constexpr size_t WRITE_PIECE = size_t{1} << 20;
+
+}  // namespace
+
 std::string WriteAll(int fd, const void* data, size_t n, const std::string& path) {
     const auto* p = static_cast<const char*>(data);
     while (n > 0) {
-        const ssize_t put = write(fd, p, n);
+        const ssize_t put = write(fd, p, std::min(n, WRITE_PIECE));
         if (put < 0) {
             if (errno == EINTR) continue;
             return FsError("write", path, errno);

@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <string>
 
-// Writes all n bytes, going on after short writes; a failed write is an error naming path.
+// Writes all n bytes, at most 1 MiB a call, going on after short writes; a failed write is an
+// error naming path.
 std::string WriteAll(int fd, const void* data, size_t n, const std::string& path);
 
 // Reads up to n bytes at offset, retrying short reads; *got receives the count (less than n

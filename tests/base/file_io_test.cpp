@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "base/file_descriptor.h"
 #include "support/pipe.h"
@@ -21,11 +22,14 @@ namespace {
 // returns 0, -e fails with errno e.
 int scriptedFd = -1;
 std::deque<long> writeScript;
+// The length of every write asked of scriptedFd.
+std::vector<size_t> askedLengths;
 
 }  // namespace
 
 extern "C" ssize_t __real_write(int fd, const void* data, size_t n);
 extern "C" ssize_t __wrap_write(int fd, const void* data, size_t n) {
+    if (fd == scriptedFd) askedLengths.push_back(n);
     if (fd != scriptedFd || writeScript.empty()) return __real_write(fd, data, n);
     const long step = writeScript.front();
     writeScript.pop_front();
@@ -46,6 +50,7 @@ class WriteAllTest : public ::testing::Test {
     void TearDown() override {
         scriptedFd = -1;
         writeScript.clear();
+        askedLengths.clear();
     }
 };
 
@@ -79,6 +84,25 @@ TEST_F(WriteAllTest, AFailedWriteNamesThePathAndTheReason) {
     sigaction(SIGPIPE, &ignore, &old);
     EXPECT_EQ(WriteAll(p.out.Get(), "x", 1, "the pipe"), "write the pipe: Broken pipe");
     sigaction(SIGPIPE, &old, nullptr);
+}
+
+// Large writes go in calls of at most 1 MiB (the page cache fills faster that way), and the
+// file still receives every byte in order.
+TEST_F(WriteAllTest, WritesALargeBufferInPiecesOfAtMostOneMebibyte) {
+    char path[] = "/tmp/write_all_XXXXXX";
+    FileDescriptor fd(mkstemp(path));
+    ASSERT_TRUE(fd.IsOpen());
+    unlink(path);
+    std::string data((size_t{7} << 19) + 123, '\0');  // 3.5 MiB and a bit
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 131 + i / 4096);
+    scriptedFd = fd.Get();
+    ASSERT_EQ(WriteAll(fd.Get(), data.data(), data.size(), path), "");
+    EXPECT_EQ(askedLengths, (std::vector<size_t>{1 << 20, 1 << 20, 1 << 20, (1 << 19) + 123}));
+    std::string back(data.size(), '\0');
+    size_t got = 0;
+    ASSERT_EQ(PreadFull(fd.Get(), back.data(), back.size(), 0, &got, path), "");
+    EXPECT_EQ(got, data.size());
+    EXPECT_TRUE(back == data);
 }
 
 TEST(PreadFull, CountsWhatThereIsAtTheEndOfTheFile) {
