@@ -74,6 +74,26 @@ for top in sys.argv[1:]:
 PY
 }
 
+# forget_unused_inodes: the kernel forgets the inodes and directory entries no file holds
+# open, then the package, the archive and the tools are read back into memory. Every kept tree
+# has had its cached pages dropped by then (see check), so its inodes go too. Without this, a
+# run would pay for every tree kept before it: the kernel's tables of cached inodes grow with
+# each tree, and creating a file gets slower for every tool (on many-small, ours took 2.3 s
+# instead of 1.6 s after about twenty kept trees). The block device's cache (inode tables,
+# bitmaps, folders on disk) stays, so that no run has to read the file system's own metadata
+# back from the disk.
+forget_unused_inodes() {
+    if [[ -w /proc/sys/vm/drop_caches ]]; then
+        echo 2 >/proc/sys/vm/drop_caches
+    fi
+    local -a files=("$tool" "$(command -v unzip)" "$(command -v bsdtar)")
+    [[ -z ${package:-} ]] || files+=("$package" "$payload")
+    for f in "$(command -v unzip)" "$(command -v bsdtar)"; do
+        mapfile -t -O "${#files[@]}" files < <(ldd "$f" 2>/dev/null | awk '$3 ~ /^\// { print $3 }')
+    done
+    cat "${files[@]}" >/dev/null
+}
+
 # make_payload SHAPE: DIR/payload.zip and DIR/package (image + archive + trailer), once.
 make_payload() {
     local shape=$1 dir=$BENCH_DIR/$1
@@ -112,6 +132,7 @@ run() {
     # The file system finishes the previous run's writes first, so that no run pays for the
     # one before it.
     sync
+    forget_unused_inodes
     touch_memory
     (cd "$scratch/$name.out" && /usr/bin/time -f '%e %U %S %M' -o "$scratch/$name.time" "$@" >/dev/null)
     awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$scratch/$name.time" >>"$scratch/$name"
@@ -130,7 +151,9 @@ check() {
     diff -r "$tree" "$scratch/reference-tree" >/dev/null ||
         { echo "extract-bench: $shape: $name's tree differs in content" >&2; exit 1; }
     mkdir -p "$scratch/trash"
-    mv "$scratch/$name.out" "$scratch/trash/$name.$RANDOM$RANDOM"
+    local kept=$scratch/trash/$name.$RANDOM$RANDOM
+    mv "$scratch/$name.out" "$kept"
+    drop_cached "$kept" "$scratch/reference-tree"
 }
 
 median() {  # column N of a file -> median
@@ -172,6 +195,7 @@ bench_shape() {
     t_ours=$(cd "$scratch/trash/probe.ours" && threads "$tool" "$package")
     t_unzip=$(cd "$scratch/trash/probe.unzip" && threads unzip -q "$payload")
     t_bsdtar=$(cd "$scratch/trash/probe.bsdtar" && threads bsdtar -xf "$payload")
+    drop_cached "$scratch/trash" "$scratch/reference-tree"
 
     for ((r = 1; r <= RUNS; r++)); do
         # Alternating, and each tool in each position over two rounds.
