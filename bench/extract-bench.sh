@@ -55,7 +55,8 @@ touch_memory() {
 
 # drop_cached TREE...: the kernel drops the (written back) cached pages of the files under the
 # trees. Kept trees otherwise fill the memory: fifteen one-big trees alone take 15 GiB of page
-# cache, and the next shape's runs would then all wait for the kernel to reclaim memory.
+# cache, and the later runs would then all wait for the kernel to reclaim memory. Each tree is
+# dropped once it has been checked (see check).
 drop_cached() {
     sync
     python3 - "$@" <<'PY'
@@ -78,19 +79,18 @@ PY
 # open, then the package, the archive and the tools are read back into memory. Every kept tree
 # has had its cached pages dropped by then (see check), so its inodes go too. Without this, a
 # run would pay for every tree kept before it: the kernel's tables of cached inodes grow with
-# each tree, and creating a file gets slower for every tool (on many-small, ours took 2.3 s
-# instead of 1.6 s after about twenty kept trees). The block device's cache (inode tables,
-# bitmaps, folders on disk) stays, so that no run has to read the file system's own metadata
-# back from the disk.
+# each tree, and creating a file gets slower for every tool (on many-small, ours took 2.0 to
+# 2.6 s instead of 1.5 to 1.7 s among about twenty kept trees). The block device's cache
+# (inode tables, bitmaps, folders on disk) stays, so that no run has to read the file
+# system's own metadata back from the disk.
 forget_unused_inodes() {
     if [[ -w /proc/sys/vm/drop_caches ]]; then
         echo 2 >/proc/sys/vm/drop_caches
     fi
-    local -a files=("$tool" "$(command -v unzip)" "$(command -v bsdtar)")
-    [[ -z ${package:-} ]] || files+=("$package" "$payload")
-    for f in "$(command -v unzip)" "$(command -v bsdtar)"; do
-        mapfile -t -O "${#files[@]}" files < <(ldd "$f" 2>/dev/null | awk '$3 ~ /^\// { print $3 }')
-    done
+    local -a tools=("$(command -v unzip)" "$(command -v bsdtar)") files
+    # package and payload are those of the shape being run (set in bench_shape).
+    files=("$tool" "${tools[@]}" "$package" "$payload")
+    mapfile -t -O "${#files[@]}" files < <(ldd "${tools[@]}" 2>/dev/null | awk '$3 ~ /^\// { print $3 }')
     cat "${files[@]}" >/dev/null
 }
 
@@ -238,7 +238,6 @@ bench_shape() {
         "$(ratio "$w_ours" "$w_unzip")" "${unzip_target/-/none}" "$(ratio "$w_ours" "$w_bsdtar")" \
         "$bsdtar_target" "$rss_target"
     finished+=("$scratch")
-    drop_cached "$scratch/trash" "$scratch/reference-tree"
 }
 
 bench_huge() {
