@@ -11,7 +11,8 @@
 #   --huge also packs (with orvantis-pack, ZIP64) and extracts a product holding one entry
 #   larger than 4 GiB (about 5 GB of disk and a few minutes; not part of CI).
 # Environment: BUILD_DIR (default: build), BENCH_DIR (payloads and scratch, default:
-# /tmp/orvantis-extract-bench, outside the repository), RUNS (default 3).
+# /tmp/orvantis-extract-bench, outside the repository), RUNS (default 3), FRESH_FS (default
+# auto: as root, each shape's runs go to a new ext4 file system; 0: into BENCH_DIR itself).
 # Not part of ctest: it prints figures and exits 0 unless a tree differs.
 set -euo pipefail
 
@@ -19,6 +20,7 @@ SOURCE_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD_DIR=$(cd "${BUILD_DIR:-$SOURCE_ROOT/build}" && pwd)
 BENCH_DIR=${BENCH_DIR:-${TMPDIR:-/tmp}/orvantis-extract-bench}
 RUNS=${RUNS:-3}
+FRESH_FS=${FRESH_FS:-auto}
 GENERATORS=${GENERATORS:-$SOURCE_ROOT/../shared/bench}
 IMAGE_SIZE=3777969
 tool=$BUILD_DIR/orvantis-extract-bench
@@ -35,6 +37,18 @@ for arg in "$@"; do
 done
 ((${#shapes[@]})) || shapes=(reference one-big many-small)
 
+# The tools the benchmark runs, and the Debian packages that bring them; as root the missing
+# ones are installed.
+declare -A package_of=([unzip]=unzip [bsdtar]=libarchive-tools [python3]=python3 [zip]=zip
+    [strace]=strace [/usr/bin/time]=time [mkfs.ext4]=e2fsprogs [losetup]=mount [findmnt]=util-linux)
+missing=()
+for need in "${!package_of[@]}"; do
+    command -v "$need" >/dev/null || missing+=("${package_of[$need]}")
+done
+if ((${#missing[@]})) && [[ $(id -u) == 0 ]]; then
+    DEBIAN_FRONTEND=noninteractive apt-get update >/dev/null
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null
+fi
 for need in unzip bsdtar python3 zip strace /usr/bin/time; do
     command -v "$need" >/dev/null || { echo "extract-bench: $need is missing" >&2; exit 1; }
 done
@@ -93,6 +107,56 @@ forget_unused_inodes() {
     mapfile -t -O "${#files[@]}" files < <(ldd "${tools[@]}" 2>/dev/null | awk '$3 ~ /^\// { print $3 }')
     cat "${files[@]}" >/dev/null
 }
+
+# A new file system for each shape's runs, so that every run meets the same file system
+# whatever ran on the disk before. On a file system that has long been in use, files are
+# created among the inodes of files long gone, and their inode tables have to be read back
+# from the disk while files are created (on this kind of VM the kernel also evicts cold
+# metadata from memory); how often depends on the disk's history, so figures measured there
+# move from day to day. The file system is ext4 in an image file on BENCH_DIR's disk, on a
+# loop device that writes to the image directly (no second copy in the page cache); it is
+# made with room for all of the shape's kept trees and removed at the end. Needs root,
+# mkfs.ext4 and losetup; otherwise, with FRESH_FS=0, or when BENCH_DIR is a tmpfs (the image
+# would fill memory), the runs go to BENCH_DIR's own file system.
+fresh_fs_usable() {
+    [[ $FRESH_FS != 0 && $(id -u) == 0 ]] && command -v mkfs.ext4 >/dev/null &&
+        command -v losetup >/dev/null && [[ $(stat -f -c %T "$BENCH_DIR") != tmpfs ]]
+}
+
+# fresh_fs SHAPE: makes and mounts the shape's file system at $fresh_mount.
+fresh_fs() {
+    local shape=$1 dir=$BENCH_DIR/$1 entries unpacked trees size_mb inodes device
+    entries=$(unzip -Z1 "$dir/payload.zip" | wc -l)
+    unpacked=$(unzip -Zt "$dir/payload.zip" | awk '{ print $3 }')
+    # Every run's tree, the two reference trees and three probes; each file takes at least a
+    # 4 KiB block. Room for the copy of the archive and some slack on top.
+    trees=$((3 * RUNS + 6))
+    size_mb=$(((trees * (unpacked + entries * 4096) * 5 / 4 + $(stat -c %s "$dir/package")) / 1048576 + 1024))
+    inodes=$((trees * (entries + 16) + 10000))
+    rm -f "$dir/fs.img" && mkdir -p "$dir/fs"
+    truncate -s "${size_mb}M" "$dir/fs.img"
+    mkfs.ext4 -q -F -N "$inodes" -E nodiscard "$dir/fs.img"
+    device=$(losetup --direct-io=on --show -f "$dir/fs.img" 2>/dev/null || losetup --show -f "$dir/fs.img")
+    # noinit_itable: no background thread zeroing the inode tables during the runs.
+    mount -o noinit_itable "$device" "$dir/fs"
+    mounted+=("$dir")
+    fresh_mount=$dir/fs
+}
+
+# Unmounts the shapes' file systems and removes their images, also when a check fails.
+remove_fresh_fs() {
+    local dir device
+    for dir in "${mounted[@]}"; do
+        device=$(findmnt -n -o SOURCE "$dir/fs" || true)
+        umount "$dir/fs" || umount -l "$dir/fs" || true
+        [[ -z $device ]] || losetup -d "$device" 2>/dev/null || true
+        rm -f "$dir/fs.img"
+        rmdir "$dir/fs" 2>/dev/null || true
+    done
+    mounted=()
+}
+mounted=()
+trap remove_fresh_fs EXIT
 
 # make_payload SHAPE: DIR/payload.zip and DIR/package (image + archive + trailer), once.
 make_payload() {
@@ -172,7 +236,14 @@ bench_shape() {
     esac
     make_payload "$shape"
     local payload=$BENCH_DIR/$shape/payload.zip package=$BENCH_DIR/$shape/package
-    scratch=$BENCH_DIR/$shape/runs
+    if fresh_fs_usable; then
+        fresh_fs "$shape"
+        scratch=$fresh_mount/runs
+        filesystem="a new ext4 file system (loop device on $(findmnt -n -o SOURCE -T "$BENCH_DIR"))"
+    else
+        scratch=$BENCH_DIR/$shape/runs
+        filesystem="$(findmnt -n -o SOURCE,FSTYPE -T "$BENCH_DIR" | tr -s ' ' ' ') (BENCH_DIR's own)"
+    fi
     rm -rf "$scratch" && mkdir -p "$scratch"
 
     # Reference trees: unzip's and bsdtar's must agree with each other first.
@@ -222,6 +293,7 @@ bench_shape() {
     w_bsdtar=$(median "$scratch/bsdtar" 1)
     printf '\n%s: %s entries, archive %s bytes; medians of %d alternating runs\n' "$shape" \
         "$(unzip -Z1 "$payload" | wc -l)" "$(stat -L -c %s "$payload")" "$RUNS"
+    printf '  extracted into %s\n' "$filesystem"
     printf '  %-34s %8s %8s %8s %10s\n' "" "wall s" "CPU s" threads "peak RSS"
     for name in ours unzip bsdtar; do
         local label threads_used
@@ -275,5 +347,6 @@ finished=()
 for shape in "${shapes[@]}"; do bench_shape "$shape"; done
 if $huge; then bench_huge; fi
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+remove_fresh_fs
 rm -rf "${finished[@]}"
 exit 0
