@@ -135,7 +135,10 @@ fresh_fs() {
     inodes=$((trees * (entries + 16) + 10000))
     rm -f "$dir/fs.img" && mkdir -p "$dir/fs"
     truncate -s "${size_mb}M" "$dir/fs.img"
-    mkfs.ext4 -q -F -N "$inodes" -E nodiscard "$dir/fs.img"
+    # A journal of 1 GiB, what mkfs gives a disk of 128 GB or more: with the 64 MiB it gives an
+    # image of this size, a many-small run of ours waited for the journal to be written back
+    # and took 1.59 to 1.64 s instead of 1.37 to 1.42 s.
+    mkfs.ext4 -q -F -N "$inodes" -J size=1024 -E nodiscard "$dir/fs.img"
     device=$(losetup --direct-io=on --show -f "$dir/fs.img" 2>/dev/null || losetup --show -f "$dir/fs.img")
     # noinit_itable: no background thread zeroing the inode tables during the runs.
     mount -o noinit_itable "$device" "$dir/fs"
