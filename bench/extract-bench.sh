@@ -123,25 +123,36 @@ fresh_fs_usable() {
         command -v losetup >/dev/null && [[ $(stat -f -c %T "$BENCH_DIR") != tmpfs ]]
 }
 
-# fresh_fs SHAPE: makes and mounts the shape's file system at $fresh_mount.
+# fresh_fs SHAPE: makes and mounts the shape's file system at $fresh_mount; fails, leaving
+# nothing behind, when it cannot (no loop device in a container, for one).
 fresh_fs() {
     local shape=$1 dir=$BENCH_DIR/$1 entries unpacked trees size_mb inodes device
     entries=$(unzip -Z1 "$dir/payload.zip" | wc -l)
     unpacked=$(unzip -Zt "$dir/payload.zip" | awk '{ print $3 }')
+    [[ $entries =~ ^[0-9]+$ && $unpacked =~ ^[0-9]+$ ]] || return 1
     # Every run's tree, the two reference trees and three probes; each file takes at least a
     # 4 KiB block. Room for the copy of the archive and some slack on top.
     trees=$((3 * RUNS + 6))
     size_mb=$(((trees * (unpacked + entries * 4096) * 5 / 4 + $(stat -c %s "$dir/package")) / 1048576 + 1024))
     inodes=$((trees * (entries + 16) + 10000))
-    rm -f "$dir/fs.img" && mkdir -p "$dir/fs"
-    truncate -s "${size_mb}M" "$dir/fs.img"
+    rm -f "$dir/fs.img" || return 1
     # A journal of 1 GiB, what mkfs gives a disk of 128 GB or more: with the 64 MiB it gives an
     # image of this size, a many-small run of ours waited for the journal to be written back
     # and took 1.59 to 1.64 s instead of 1.37 to 1.42 s.
-    mkfs.ext4 -q -F -N "$inodes" -J size=1024 -E nodiscard "$dir/fs.img"
-    device=$(losetup --direct-io=on --show -f "$dir/fs.img" 2>/dev/null || losetup --show -f "$dir/fs.img")
+    if ! truncate -s "${size_mb}M" "$dir/fs.img" ||
+        ! mkfs.ext4 -q -F -N "$inodes" -J size=1024 -E nodiscard "$dir/fs.img" ||
+        ! device=$(losetup --direct-io=on --show -f "$dir/fs.img" 2>/dev/null ||
+            losetup --show -f "$dir/fs.img"); then
+        rm -f "$dir/fs.img"
+        return 1
+    fi
     # noinit_itable: no background thread zeroing the inode tables during the runs.
-    mount -o noinit_itable "$device" "$dir/fs"
+    if ! mkdir -p "$dir/fs" || ! mount -o noinit_itable "$device" "$dir/fs"; then
+        losetup -d "$device"
+        rm -f "$dir/fs.img"
+        rmdir "$dir/fs" 2>/dev/null
+        return 1
+    fi
     mounted+=("$dir")
     fresh_mount=$dir/fs
 }
@@ -239,8 +250,7 @@ bench_shape() {
     esac
     make_payload "$shape"
     local payload=$BENCH_DIR/$shape/payload.zip package=$BENCH_DIR/$shape/package
-    if fresh_fs_usable; then
-        fresh_fs "$shape"
+    if fresh_fs_usable && fresh_fs "$shape"; then
         scratch=$fresh_mount/runs
         filesystem="a new ext4 file system (loop device on $(findmnt -n -o SOURCE -T "$BENCH_DIR"))"
     else
