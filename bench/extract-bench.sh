@@ -49,7 +49,8 @@ if ((${#missing[@]})) && [[ $(id -u) == 0 ]]; then
     DEBIAN_FRONTEND=noninteractive apt-get update >/dev/null
     DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null
 fi
-for need in unzip bsdtar python3 zip strace /usr/bin/time; do
+# mkfs.ext4 and losetup only serve the new file systems (see fresh_fs_usable).
+for need in unzip bsdtar python3 zip strace /usr/bin/time findmnt; do
     command -v "$need" >/dev/null || { echo "extract-bench: $need is missing" >&2; exit 1; }
 done
 [[ -x $tool && -x $pack ]] || cmake --build "$BUILD_DIR" --target orvantis-extract-bench orvantis-pack >/dev/null
@@ -95,8 +96,8 @@ PY
 # run would pay for every tree kept before it: the kernel's tables of cached inodes grow with
 # each tree, and creating a file gets slower for every tool (on many-small, ours took 2.0 to
 # 2.6 s instead of 1.5 to 1.7 s among about twenty kept trees). The block device's cache
-# (inode tables, bitmaps, folders on disk) stays, so that no run has to read the file
-# system's own metadata back from the disk.
+# (inode tables, bitmaps, folders on disk) stays: dropping it made the next runs read the
+# file system's own metadata back from the disk.
 forget_unused_inodes() {
     if [[ -w /proc/sys/vm/drop_caches ]]; then
         echo 2 >/proc/sys/vm/drop_caches
