@@ -1,10 +1,12 @@
 #include "base/file_io.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
+#include "base/file_descriptor.h"
 #include "base/fs_error.h"
 
 namespace {
@@ -47,5 +49,12 @@ std::string PreadFull(int fd, void* data, size_t n, off_t offset, size_t* got,
         done += static_cast<size_t>(r);
     }
     *got = done;
+    return "";
+}
+
+std::string SyncFileSystem(const std::string& path) {
+    FileDescriptor fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.IsOpen()) return FsError("open", path, errno);
+    if (syncfs(fd.Get()) != 0) return FsError("syncfs", path, errno);
     return "";
 }

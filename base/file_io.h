@@ -14,3 +14,7 @@ std::string WriteAll(int fd, const void* data, size_t n, const std::string& path
 // only at the end of the file). A failed read is an error naming path.
 std::string PreadFull(int fd, void* data, size_t n, off_t offset, size_t* got,
                       const std::string& path);
+
+// Flushes everything written to the file system that holds path onto its disk (one
+// syncfs). An error names path: what was written may not be on the disk.
+std::string SyncFileSystem(const std::string& path);

@@ -11,6 +11,7 @@
 #include "installer/message_boxes.h"
 #include "installer/run.h"
 #include "installer/service.h"
+#include "installer/terminal_loss.h"
 #include "panekit/controls/button.h"
 #include "panekit/controls/edit.h"
 #include "panekit/controls/frame.h"
@@ -125,7 +126,11 @@ void Installer::ErrorMsgBox(const std::string& str_Msg) { ::ErrorMsgBox(*this, s
 void Installer::WarningMsgBox(const std::string& str_Msg) { ::WarningMsgBox(*this, str_Msg); }
 
 int Installer::ConfirmationMsgBox2(const std::string& str_Msg, int i_DefaultBtn) {
-    return ::ConfirmationMsgBox2(str_Msg, i_DefaultBtn);
+    bool bl_Unanswered = false;
+    const int answer = ::ConfirmationMsgBox2(str_Msg, i_DefaultBtn, &bl_Unanswered);
+    // Answered for the user, who is gone: the log says so.
+    if (bl_Unanswered) PutLog(str_Msg + " No (answered without the window)");
+    return answer;
 }
 
 void Installer::SetRunControlsEnabled(bool bl_OK, bool bl_Cancel, bool bl_Dest, bool bl_Edit) {
@@ -137,13 +142,17 @@ void Installer::SetRunControlsEnabled(bool bl_OK, bool bl_Cancel, bool bl_Dest, 
 }
 
 bool Installer::ShowCompleteDialog(bool bl_RunManagement) {
+    if (TheTerminalLoss().Lost()) return false;
     CompleteDialog p_CompleteDlg;
     p_CompleteDlg.bl_RunManagement = bl_RunManagement;
     p_CompleteDlg.CreateView();
     return p_CompleteDlg.GetRunMan();
 }
 
-void Installer::Quit() { Stop(); }
+// Without the terminal the run's end ends the process (RunEnded), once its log is written.
+void Installer::Quit() {
+    if (!TheTerminalLoss().Lost()) Stop();
+}
 
 void Installer::OnDestinationFolder(const Event& /*ev*/) {
     auto dlg = CreateFileSelectDialog(Title("Destination Folder", ""), "*", ParentFolder(DstPath()),

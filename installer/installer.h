@@ -50,6 +50,13 @@ class Installer : public RunView {
     void SetRunControlsEnabled(bool bl_OK, bool bl_Cancel, bool bl_Dest, bool bl_Edit) override;
     bool ShowCompleteDialog(bool bl_RunManagement) override;
     void Quit() override;
+    std::string StopReason() override;
+    void RunEnded(bool bl_Installed) override;
+
+    // The terminal is gone or an ending signal came (toolkit's task): gives the terminal
+    // back; ends the process at once when no run is under way, else leaves the end to the
+    // run (RunEnded).
+    void OnTerminalLost(const std::string& str_Reason, int i_Signal);
 
     // Button handlers (main loop's task); they ignore the click event's contents.
     void OnDestinationFolder(const panekit::Event& ev);
@@ -63,6 +70,11 @@ class Installer : public RunView {
     void SetDstPath(const std::string& str_Path);
 
   private:
+    // The end of a run that lost its terminal: its log beside the package, a word on
+    // standard error, status 0 when the product was installed, else 1.
+    [[noreturn]] void EndUnattended(bool bl_Installed);
+    std::string LogText() const;
+
     mutable std::mutex dstMutex;
     // The installation run behind OK, one at a time.
     RunLauncher runs;

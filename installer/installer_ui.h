@@ -27,6 +27,10 @@ class InstallerUi : public InstallerLog {
     virtual void WarningMsgBox(const std::string& str_Msg) = 0;
     // Ask Yes/No and wait: YES, NO, or -1 when closed without a button.
     virtual int ConfirmationMsgBox2(const std::string& str_Msg, int i_DefaultBtn) = 0;
+    // Why the work must stop now, before it changes the destination (the terminal was lost
+    // or the installer was asked to end); empty while it may go on. Long steps ask between
+    // their pieces.
+    virtual std::string StopReason() { return {}; }
 };
 
 class RunView : public InstallerUi {
@@ -40,4 +44,7 @@ class RunView : public InstallerUi {
     virtual bool ShowCompleteDialog(bool bl_RunManagement) = 0;
     // Ends the installer: the main loop quits.
     virtual void Quit() = 0;
+    // Called once the run has ended, on its task; bl_Installed when it installed the
+    // product. A window that has lost its terminal ends the process here.
+    virtual void RunEnded(bool /*bl_Installed*/) {}
 };

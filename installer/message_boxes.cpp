@@ -1,10 +1,10 @@
 #include "installer/message_boxes.h"
 
-#include <chrono>
-#include <future>
-#include <thread>
+#include <atomic>
+#include <memory>
 
 #include "installer/globals.h"
+#include "installer/terminal_loss.h"
 #include "panekit/controls/button.h"
 #include "panekit/controls/checkbox.h"
 #include "panekit/controls/frame.h"
@@ -28,15 +28,26 @@ void WarningMsgBox(InstallerLog& log, const std::string& str_Msg) {
                              &bl_UiRedraw);
 }
 
-int ConfirmationMsgBox2(const std::string& str_Msg, int i_DefaultBtn) {
-    auto signal = std::make_shared<std::promise<void>>();
-    std::future<void> answered = signal->get_future();
-    auto dlg = CreateConfirmationDialog(TITLE, str_Msg, {"Yes", "No"}, i_DefaultBtn, &bl_UiRedraw);
-    auto fun_DlgCancel = [signal] { signal->set_value(); };
-    dlg->OnClose(fun_DlgCancel);
-    answered.wait();
-    const std::int64_t result = dlg->Result();
-    return result == DialogClosed ? -1 : static_cast<int>(result);
+int ConfirmationMsgBox2(const std::string& str_Msg, int i_DefaultBtn, bool* bl_Unanswered) {
+    TerminalLoss& loss = TheTerminalLoss();
+    if (bl_Unanswered) *bl_Unanswered = false;
+    if (!loss.Lost()) {
+        auto answered = std::make_shared<std::atomic<bool>>(false);
+        auto dlg =
+            CreateConfirmationDialog(TITLE, str_Msg, {"Yes", "No"}, i_DefaultBtn, &bl_UiRedraw);
+        auto fun_DlgCancel = [answered] {
+            *answered = true;
+            TheTerminalLoss().Wake();
+        };
+        dlg->OnClose(fun_DlgCancel);
+        loss.WaitUntil([&] { return answered->load(); });
+        if (*answered) {
+            const std::int64_t result = dlg->Result();
+            return result == DialogClosed ? -1 : static_cast<int>(result);
+        }
+    }
+    if (bl_Unanswered) *bl_Unanswered = true;
+    return NO;
 }
 
 void CompleteDialog::CreateView() {
@@ -69,12 +80,14 @@ void CompleteDialog::buildContents() {
         WindowManager().DestroyWindow(view.lock());
         // Last: once the run sees the flag it may destroy this dialog at any moment.
         bl_OKClick = true;
+        TheTerminalLoss().Wake();
     });
 
     ActivateControl(p_View, p_BtnOK);
 }
 
 bool CompleteDialog::GetRunMan() {
-    while (!bl_OKClick) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    TheTerminalLoss().WaitUntil([this] { return bl_OKClick.load(); });
+    if (!bl_OKClick) return false;
     return p_RunManCheckBox && p_RunManCheckBox->State() == 1;
 }

@@ -30,7 +30,8 @@ struct EarlyExtraction {
 // The installer's file is read through /proc/self/exe, or through the path it was started
 // by where that fails. "OrvantisTemp.zip" is always a new file: a leftover that another
 // user owns or can write is refused, any other is removed first. Returns an error text,
-// empty on success. With early, the extraction also starts, from the package, once
+// empty on success; the copy also stops, with ui.StopReason() as its error, when the run
+// must stop. With early, the extraction also starts, from the package, once
 // "OrvantisTemp.zip" has been created; a failed copy stops it before returning.
 std::string GetSourceFile(InstallerUi& ui, EarlyExtraction* early = nullptr);
 // The same, reading the package at str_PackagePath instead of the running executable.
@@ -40,7 +41,8 @@ std::string GetSourceFile(InstallerUi& ui, const std::string& str_PackagePath,
 // Extracts "OrvantisTemp.zip" into the folder "OrvantisTemp" (both in the working folder),
 // logging "Extract: <name>" for every entry in archive order and moving the progress bar
 // from 10 to 65; then removes "OrvantisTemp.zip". Every entry's CRC-32 is checked. Returns
-// an error text, empty on success; on failure "OrvantisTemp.zip" stays for the recovery.
+// an error text, empty on success (ui.StopReason() when the run must stop); on failure
+// "OrvantisTemp.zip" stays for the recovery.
 std::string Unzip(InstallerUi& ui);
 // The same with the worker count and the memory bounds chosen (for tests and benchmarks).
 std::string Unzip(InstallerUi& ui, const ExtractOptions& options);

@@ -183,6 +183,8 @@ std::string CopyArchive(InstallerUi& ui, int source, const std::string& sourcePa
         err = copier.CopyBlock(&got);
         if (!err.empty() || got == 0) break;
         ui.SetProgress(CopyProgress(i, i_Total));
+        err = ui.StopReason();
+        if (!err.empty()) break;
     }
     if (starting.joinable()) starting.join();
     if (err.empty()) err = target.Close(TEMP_ZIP_FILE);

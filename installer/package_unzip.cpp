@@ -13,10 +13,12 @@ int UnzipProgress(size_t i, size_t n) {
 }
 
 // The workers run ahead; the log and the progress follow the archive's order and stop at
-// the first entry that failed.
+// the first entry that failed, or when the run must stop (the workers then stop with the
+// pipeline, after the entries they are busy with).
 std::string FollowExtraction(InstallerUi& ui, ExtractPipeline& pipeline) {
     const size_t n = pipeline.Count();
     for (size_t i = 0; i < n; ++i) {
+        if (std::string why = ui.StopReason(); !why.empty()) return why;
         ui.PutLog("Extract: " + pipeline.Name(i));
         if (std::string err = pipeline.Wait(i); !err.empty()) return err;
         ui.SetProgress(UnzipProgress(i, n));

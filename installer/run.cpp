@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/file_io.h"
 #include "base/path_clean.h"
 #include "installer/companion_tools.h"
 #include "installer/destination_check.h"
@@ -48,6 +49,8 @@ void InstallationRun::MoveProgress(int64_t i, int64_t i_Len, const std::string& 
 
 void InstallationRun::Run() {
     const std::string& dst = str_DstPath;
+    // The terminal went before this run began: it does nothing.
+    if (!ui.StopReason().empty()) return;
     // Refused before anything runs or changes, so the window simply stays ready.
     if (std::string err = CheckRunFolders(dst); !err.empty()) {
         ui.ErrorMsgBox(err);
@@ -56,6 +59,7 @@ void InstallationRun::Run() {
 
     StopOrvantis(dst);
     ui.SetRunControlsEnabled(false, false, false, false);
+    if (StoppedBeforeMove()) return;
 
     if (IsDirectoryExist(JoinPath(dst, "sqlite/Orvantis.db"))) {
         bl_NewInstall = false;
@@ -69,6 +73,7 @@ void InstallationRun::Run() {
         }
         bl_NewInstall = true;
     }
+    if (StoppedBeforeMove()) return;
 
     ui.SetProgress(1);
     ui.PutLog("Extract: ZIP file");
@@ -94,6 +99,27 @@ void InstallationRun::Run() {
     }
 }
 
+bool InstallationRun::StoppedBeforeMove() {
+    const std::string why = ui.StopReason();
+    if (why.empty()) return false;
+    ui.ErrorMsgBox(why);
+    Failed();
+    return true;
+}
+
+// Before the renames, as a package manager does: "has been installed" is only said of
+// files that are on the disk, and a run cut off by a power failure leaves a whole tree in
+// the temporary folder for the next run to complete from.
+bool InstallationRun::ReadyToMove() {
+    if (StoppedBeforeMove()) return false;
+    if (std::string err = SyncFileSystem(TEMP_FOLDER); !err.empty()) {
+        ui.ErrorMsgBox(err);
+        Failed();
+        return false;
+    }
+    return !StoppedBeforeMove();
+}
+
 void InstallationRun::Failed() {
     if (bl_NewInstall) {
         Recover();
@@ -108,6 +134,7 @@ void InstallationRun::FreshInstall() {
                                              const std::string& str_FileName) {
         MoveProgress(i, i_Len, str_FileName);
     };
+    if (!ReadyToMove()) return;
     if (std::string err = MoveFolder(TEMP_FOLDER, dst, progress, {}); !err.empty()) {
         ui.ErrorMsgBox(err);
         Recover();
@@ -124,6 +151,7 @@ void InstallationRun::FreshInstall() {
         }
     }
     ui.SetProgress(100);
+    bl_Installed = true;
     if (ui.ShowCompleteDialog(true)) RunOrvantisSetup(ui, dst);
     ui.Quit();
 }
@@ -139,6 +167,7 @@ void InstallationRun::Upgrade() {
         RecoverUpgrade();
         return;
     }
+    if (!ReadyToMove()) return;
     std::vector<std::string> sli_ExceptDir;
     for (const auto& str_Sub : UPDRADE_EXCEPT_DIR) sli_ExceptDir.push_back(JoinPath(dst, str_Sub));
     if (std::string err = MoveFolder(TEMP_FOLDER, dst, progress, sli_ExceptDir); !err.empty()) {
@@ -151,6 +180,7 @@ void InstallationRun::Upgrade() {
     UpgradeDB(ui, dst);
     EventJournal(ui, dst, "-nv");
     ui.SetProgress(100);
+    bl_Installed = true;
     ui.ShowCompleteDialog(false);
     ui.Quit();
 }
@@ -181,8 +211,10 @@ bool RunLauncher::Launch(RunView& view, const std::function<std::string()>& fun_
     if (bl_RunActive.exchange(true)) return false;
     std::string dst = fun_Prepare();
     std::thread([this, &view, dst = std::move(dst), context = std::move(context)]() mutable {
-        InstallationRun(view, std::move(dst), std::move(context)).Run();
+        InstallationRun run(view, std::move(dst), std::move(context));
+        run.Run();
         bl_RunActive = false;
+        view.RunEnded(run.Installed());
     }).detach();
     return true;
 }

@@ -45,9 +45,17 @@ class InstallationRun {
     void RecoverSetupService();
     // An upgrade was refused or failed: controls enabled; the temporary files removed.
     void RecoverUpgrade();
+    // True once the run has installed the product (it may still be asking the last questions).
+    bool Installed() const { return bl_Installed; }
 
   private:
     void Failed();
+    // When the run must stop (StopReason): shows why, recovers as after a failure and
+    // returns true. Asked only before the move, which once begun is always completed.
+    bool StoppedBeforeMove();
+    // The extracted tree onto the disk, then the last chance to stop; true when the move
+    // may begin.
+    bool ReadyToMove();
     void FreshInstall();
     void Upgrade();
     void MoveProgress(int64_t i, int64_t i_Len, const std::string& str_FileName);
@@ -59,6 +67,7 @@ class InstallationRun {
     bool bl_NewInstall = false;
     // Whether something existed at the destination before the run created it.
     bool bl_DstExisted = false;
+    bool bl_Installed = false;
 };
 
 // One run at a time, each on a task of its own.

@@ -109,8 +109,10 @@ void StartInstaller(const std::function<void()>& fun_BeforeMainLoop) {
         }
         StartRedrawTicker();
         CreateInstallerView();
+        ListenForTerminalLoss();
         if (fun_BeforeMainLoop) fun_BeforeMainLoop();
         panekit::MainLoop(&bl_UiPause);
+        WaitForUnattendedEnd();
     }
 
     // Other tasks may still be blocked or running: end without running destructors.

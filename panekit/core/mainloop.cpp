@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "panekit/core/panekit2_api.h"
+#include "panekit/core/terminal_lost.h"
 #include "panekit/draw/fatal.h"
 
 namespace panekit {
@@ -67,7 +68,9 @@ void MainLoop(const std::atomic<bool>* pause) {
         auto received = ReceiveEither(*events, *commands);
         if (auto* te = std::get_if<0>(&received)) {
             if (te->kind == EventError) {
-                Fatal(te->err.empty() ? "terminal error" : "terminal error: " + te->err);
+                const std::string reason = te->err.empty() ? "terminal error" : te->err;
+                if (!reportTerminalLost(reason, 0)) Fatal("terminal error: " + reason);
+                continue;
             }
             ProcessEvent(eventFromTerminal(*te));
         } else {

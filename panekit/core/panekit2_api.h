@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include "panekit/consts.h"
@@ -26,6 +27,16 @@ void MainLoop(const std::atomic<bool>* pause);
 void PutEvent(const Event& ev);
 // Ask the main loop to end; returns at once.
 void Stop();
+
+// Told the reason and the signal's number (0 when the terminal itself was lost).
+using TerminalLostHandler = std::function<void(const std::string& reason, int signal)>;
+// Lets the application decide how to end when the terminal goes away: a hangup, the end
+// of its input or a read error, and the signals SIGHUP, SIGTERM, SIGINT and SIGQUIT.
+// Without a handler the terminal's loss is a fatal error and such a signal ends the
+// process once the terminal is given back. With one, the first loss calls it once, on a
+// task of its own (the main loop may be paused), and the main loop goes on; the handler
+// usually gives the terminal back (DeinitLibrary) and ends the process when it is ready.
+void OnTerminalLost(TerminalLostHandler handler);
 
 // Redraws every visible window.
 void RefreshScreen();

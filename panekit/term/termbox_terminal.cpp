@@ -1,6 +1,8 @@
 #include "panekit/term/termbox_terminal.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <termbox.h>
 #include <termios.h>
 #include <unistd.h>
@@ -105,13 +107,16 @@ namespace {
 
 using namespace termbox_map;
 
-// How long one wait for input lasts before the poller looks again whether the terminal
-// is still open; giving the terminal back waits at most this long for a poll to end.
-constexpr int kPollSliceMs = 100;
-
 // The termbox type that the next tb_init takes, chosen by the adapter. Read only from
 // within tb_init, which runs under the adapter's lock.
 std::string chosenTermboxType = "xterm";
+
+// Set by termbox's reads when the terminal has gone (see panekit_termbox_read below).
+std::atomic<bool> terminalHungUp{false};
+
+// The write end of the open adapter's wake pipe, for the window-size signal; -1 when none.
+std::atomic<int> resizeWakeFd{-1};
+struct sigaction termboxResizeAction {};
 
 std::string TermName() {
     const char* term = std::getenv("TERM");
@@ -136,11 +141,58 @@ std::string DescribeInitFailure(int code) {
     }
 }
 
+void WakeByte(int fd) {
+    const char byte = 0;
+    ssize_t ignored = write(fd, &byte, 1);
+    (void)ignored;
+}
+
+// termbox learns of a new window size from its own handler, which writes to a pipe that
+// only termbox's poll watches. The poller waits outside termbox, so the signal also wakes
+// it, through the adapter's pipe.
+void OnResizeSignal(int sig) {
+    const int savedErrno = errno;
+    if (termboxResizeAction.sa_flags & SA_SIGINFO) {
+        if (termboxResizeAction.sa_sigaction) termboxResizeAction.sa_sigaction(sig, nullptr, nullptr);
+    } else if (termboxResizeAction.sa_handler != SIG_DFL &&
+               termboxResizeAction.sa_handler != SIG_IGN) {
+        termboxResizeAction.sa_handler(sig);
+    }
+    if (const int fd = resizeWakeFd.load(); fd >= 0) WakeByte(fd);
+    errno = savedErrno;
+}
+
+void ChainResizeSignal(int wakeFd) {
+    // termbox's handler is read out before ours replaces it, so ours never calls a
+    // half-written one.
+    sigaction(SIGWINCH, nullptr, &termboxResizeAction);
+    resizeWakeFd.store(wakeFd);
+    struct sigaction ours {};
+    ours.sa_handler = OnResizeSignal;
+    sigemptyset(&ours.sa_mask);
+    ours.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &ours, nullptr);
+}
+
+// termbox's pipe is closed by its shutdown: from here on the signal does nothing.
+void UnchainResizeSignal() {
+    resizeWakeFd.store(-1);
+    struct sigaction none {};
+    none.sa_handler = SIG_DFL;
+    sigemptyset(&none.sa_mask);
+    sigaction(SIGWINCH, &none, nullptr);
+}
+
 class TermboxTerminal : public Terminal {
   public:
+    TermboxTerminal() {
+        if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
+    }
+
     std::string Init() override {
         std::lock_guard lock(mutex);
         if (open) return {};
+        if (wakePipe[0] < 0) return std::string("cannot make the input poller's wake pipe");
         if (ttyFd < 0) {
             // Our own descriptor of the terminal, kept for the rest of the process, so the
             // modes can be put back from a signal handler whatever termbox is doing.
@@ -165,6 +217,9 @@ class TermboxTerminal : public Terminal {
             DisarmTtyRestore();
             return DescribeInitFailure(rc);
         }
+        ChainResizeSignal(wakePipe[1]);
+        terminalHungUp = false;
+        lost = false;
         open = true;
         return {};
     }
@@ -195,7 +250,7 @@ class TermboxTerminal : public Terminal {
 
     void Flush() override {
         std::lock_guard lock(mutex);
-        if (open) tb_present();
+        if (open && !lost) tb_present();
     }
 
     void SetCursor(int x, int y) override {
@@ -208,31 +263,37 @@ class TermboxTerminal : public Terminal {
         if (open) tb_set_cursor(TB_HIDE_CURSOR, TB_HIDE_CURSOR);
     }
 
+    // termbox is only asked for what has already arrived (a wait of zero), under the lock;
+    // the wait for more happens outside termbox with no lock held, so that Close never
+    // waits for a user who does not type, and Close's wake byte ends the wait at once.
     TermEvent PollEvent() override {
         for (;;) {
-            std::unique_lock lock(pollMutex);
-            if (!open.load()) {
-                // Given back: this poll never ends, as if the user never typed again.
-                closedWake.wait(lock, [] { return false; });
+            {
+                std::unique_lock lock(mutex);
+                // Given back, or gone: this poll never ends, as if the user never typed again.
+                if (!open || lost) parked.wait(lock, [] { return false; });
+                tb_event raw{};
+                const int result = tb_peek_event(&raw, 0);
+                const int error = errno;
+                if (result != 0) {
+                    if (result < 0) lost = true;
+                    return Convert(result, raw, error);
+                }
             }
-            tb_event raw{};
-            const int result = tb_peek_event(&raw, kPollSliceMs);
-            const int error = errno;
-            if (result == 0) continue;
-            return Convert(result, raw, error);
+            WaitForInput();
         }
     }
 
     void Close() override {
         std::lock_guard lock(mutex);
         if (!open) return;
-        // Wait for a poll under way, so termbox's buffers are not freed beneath it.
-        std::lock_guard pollLock(pollMutex);
         open = false;
+        UnchainResizeSignal();
         // termbox's own shutdown shows the cursor, resets colours, leaves the alternate
         // screen and the keypad mode, switches mouse reporting off and sets the saved modes.
         tb_shutdown();
         DisarmTtyRestore();
+        WakeByte(wakePipe[1]);
     }
 
   private:
@@ -243,11 +304,25 @@ class TermboxTerminal : public Terminal {
         return tb_init();
     }
 
+    // Until the terminal has input (or has gone: a hung-up terminal reads as ready), the
+    // window size changed, or Close was called.
+    void WaitForInput() {
+        pollfd fds[2] = {{ttyFd, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) return;  // a signal: look again
+        if (fds[1].revents & POLLIN) {
+            char drain[64];
+            while (read(wakePipe[0], drain, sizeof drain) > 0) {
+            }
+        }
+    }
+
     static TermEvent Convert(int result, const tb_event& raw, int error) {
         TermEvent ev;
         ev.kind = EventKindFromTermbox(result);
         if (ev.kind == EventError) {
-            ev.err = std::string("reading the terminal failed: ") + std::strerror(error);
+            ev.err = terminalHungUp ? std::string("the terminal has gone (end of input)")
+                                    : std::string("reading the terminal failed: ") +
+                                          std::strerror(error);
             return ev;
         }
         ev.mod = raw.mod;
@@ -260,11 +335,13 @@ class TermboxTerminal : public Terminal {
         return ev;
     }
 
-    std::mutex mutex;      // every termbox call but the poll
-    std::mutex pollMutex;  // the poll; Close takes it after `mutex`, the poll never takes `mutex`
-    std::condition_variable closedWake;
-    std::atomic<bool> open{false};
+    std::mutex mutex;  // every termbox call, the poll's included; never held across a wait
+    std::condition_variable parked;
+    bool open = false;
+    // The terminal reported an error or its end: nothing more is read or sent to it.
+    bool lost = false;
     int ttyFd = -1;
+    int wakePipe[2] = {-1, -1};
     std::string sequenceSet;  // termbox's built-in set for this terminal (SequenceSetFor)
 };
 
@@ -279,6 +356,22 @@ extern "C" char* panekit_termbox_getenv(const char* name) {
     if (std::strcmp(name, "TERM") == 0) return chosenTermboxType.data();
     if (std::strcmp(name, "TERMINFO") == 0) return const_cast<char*>("/dev/null");
     return nullptr;
+}
+
+// termbox's reads, renamed to this function like its getenv. termbox reads the terminal
+// with no minimum count, so a read of nothing normally means "no input yet"; on a terminal
+// that has gone (its other end closed, a hangup) it means the end, and termbox would read
+// nothing again at once for ever. Such a read becomes an error, which termbox reports.
+extern "C" ssize_t panekit_termbox_read(int fd, void* buf, size_t count) {
+    const ssize_t got = read(fd, buf, count);
+    if (got != 0) return got;
+    pollfd probe{fd, POLLIN, 0};
+    if (poll(&probe, 1, 0) > 0 && (probe.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        terminalHungUp = true;
+        errno = EIO;
+        return -1;
+    }
+    return 0;
 }
 
 std::shared_ptr<Terminal> MakeTermboxTerminal() { return std::make_shared<TermboxTerminal>(); }

@@ -28,6 +28,9 @@ int ttyFd = -1;
 termios savedModes{};
 std::atomic<bool> armed{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
+// Where ending signals are reported instead of ending the process; -1: they end it.
+std::atomic<int> deferredTo{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
@@ -45,6 +48,13 @@ void WriteAll(int fd, const char* data, size_t size) {
 
 void OnFatalSignal(int sig) {
     const int savedErrno = errno;
+    if (const int fd = deferredTo.load(); fd >= 0) {
+        const unsigned char number = static_cast<unsigned char>(sig);
+        ssize_t ignored = write(fd, &number, 1);
+        (void)ignored;
+        errno = savedErrno;
+        return;
+    }
     RestoreTtyNow();
     // End the way the signal would have ended us: default action, signal raised again.
     // It stays blocked until this handler returns.
@@ -59,7 +69,7 @@ void OnTerminate() {
     abort();
 }
 
-void InstallHandlers() {
+void InstallSignalHandlers() {
     struct sigaction action {};
     action.sa_handler = OnFatalSignal;
     sigemptyset(&action.sa_mask);
@@ -71,18 +81,30 @@ void InstallHandlers() {
         if (old.sa_handler == SIG_IGN) continue;
         sigaction(sig, &action, nullptr);
     }
-    previousTerminate = std::set_terminate(OnTerminate);
+}
+
+std::once_flag signalHandlersInstalled;
+std::once_flag terminateHandlerInstalled;
+
+void InstallHandlers() {
+    std::call_once(signalHandlersInstalled, InstallSignalHandlers);
+    std::call_once(terminateHandlerInstalled,
+                   [] { previousTerminate = std::set_terminate(OnTerminate); });
 }
 
 }  // namespace
 
 void ArmTtyRestore(int fd, const termios& modes) {
-    static std::once_flag handlersInstalled;
     armed.store(false);
     ttyFd = fd;
     savedModes = modes;
     armed.store(true);
-    std::call_once(handlersInstalled, InstallHandlers);
+    InstallHandlers();
+}
+
+void DeferEndingSignals(int fd) {
+    deferredTo.store(fd);
+    std::call_once(signalHandlersInstalled, InstallSignalHandlers);
 }
 
 void DisarmTtyRestore() {

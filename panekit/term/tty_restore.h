@@ -5,7 +5,9 @@
 // SIGHUP, SIGQUIT) or an uncaught exception first puts the terminal back: mouse
 // reporting off, default colours, cursor shown, keypad mode off, the alternate screen
 // left, and the remembered modes set again exactly. The work done at that moment is
-// async-signal-safe: precomputed bytes written with write(2) and tcsetattr(3).
+// async-signal-safe: precomputed bytes written with write(2) and tcsetattr(3). An
+// application that ends in its own way after such a signal has the signals reported to it
+// instead (DeferEndingSignals).
 #pragma once
 
 #include <termios.h>
@@ -26,6 +28,11 @@ void DisarmTtyRestore();
 // Writes the restore sequence and sets the remembered modes, when armed. Safe inside a
 // signal handler and from any thread; doing it twice does no harm.
 void RestoreTtyNow();
+
+// From now on SIGINT, SIGTERM, SIGHUP and SIGQUIT no longer end the process: each one's
+// number is written, as one byte, to fd (the write end of a pipe that the caller reads),
+// and the terminal is left as it is. fd -1 goes back to ending the process.
+void DeferEndingSignals(int fd);
 
 // The bytes RestoreTtyNow writes.
 std::string_view TtyRestoreSequence();
