@@ -51,7 +51,9 @@ TerminalLoss& TheTerminalLoss() {
 std::string UnattendedLogPath(const std::string& str_PackagePath) { return str_PackagePath + ".log"; }
 
 std::string WriteUnattendedLog(const std::string& str_Path, const std::string& str_Text) {
-    FileDescriptor fd(open(str_Path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+    // Without waiting for a reader, should a named pipe stand there.
+    FileDescriptor fd(
+        open(str_Path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
     if (!fd.IsOpen()) return FsError("open", str_Path, errno);
     struct stat st {};
     if (fstat(fd.Get(), &st) != 0) return FsError("stat", str_Path, errno);
@@ -59,6 +61,8 @@ std::string WriteUnattendedLog(const std::string& str_Path, const std::string& s
         return str_Path + ": not a file of the installer's own; the log was not written there";
     }
     if (ftruncate(fd.Get(), 0) != 0) return FsError("truncate", str_Path, errno);
+    // Readable by whoever looks into what happened, whatever the creation mask.
+    if (fchmod(fd.Get(), 0644) != 0) return FsError("chmod", str_Path, errno);
     if (std::string err = WriteAll(fd.Get(), str_Text.data(), str_Text.size(), str_Path);
         !err.empty()) {
         return err;

@@ -116,11 +116,13 @@ shows_line() { tm capture-pane -p -J -t "$pane" | grep -qxF -- "$1"; }
 screen() { tm capture-pane -p -t "$pane"; }
 keys() { tm send-keys -t "$pane" "$@"; }
 
-# wait_for WHAT COMMAND...: polls with a generous deadline.
+# wait_for WHAT COMMAND...: polls until COMMAND succeeds, for at most E2E_DEADLINE seconds
+# (default 20: a screen of the installer comes within a second or two, also under
+# ThreadSanitizer on one core).
 wait_for() {
     local what=$1
     shift
-    local deadline=$((SECONDS + ${E2E_DEADLINE:-60}))
+    local deadline=$((SECONDS + ${E2E_DEADLINE:-20}))
     until "$@"; do
         if ((SECONDS >= deadline)); then
             fail "timed out waiting for $what"
@@ -190,9 +192,10 @@ answer_quit_yes() {
     keys Tab Enter
 }
 
-# wait_ended EXPECTED_RC: the installer has ended, with the terminal modes as they were.
+# wait_ended EXPECTED_RC: the installer has ended, with the terminal modes as they were. An
+# ending takes a fraction of a second: a few seconds without one is a hang.
 wait_ended() {
-    wait_for "the installer to end" test -e "$state/rc" || return 0
+    E2E_DEADLINE=${E2E_END_DEADLINE:-3} wait_for "the installer to end" test -e "$state/rc" || return 0
     local rc
     rc=$(cat "$state/rc")
     [[ $rc == "$1" ]] || fail "exit status $rc, expected $1"

@@ -60,6 +60,14 @@ class RecordingView : public RunView {
         return runManagement;
     }
     void Quit() override { Add("quit"); }
+    // Once a call containing stopAt has been recorded, the run is told to stop, as when the
+    // terminal is lost.
+    std::string stopAt;
+    std::string StopReason() override {
+        std::lock_guard lock(mutex);
+        return stopping ? StopText : "";
+    }
+    static constexpr const char* StopText = "the terminal has gone (test)";
 
     // A child process started by the run (through the recording runner).
     void Ran(const std::string& program, const std::vector<std::string>& args) {
@@ -75,16 +83,19 @@ class RecordingView : public RunView {
     void Clear() {
         std::lock_guard lock(mutex);
         calls.clear();
+        stopping = false;
     }
 
   private:
     void Add(const std::string& call) {
         std::lock_guard lock(mutex);
         calls.push_back(call);
+        if (!stopAt.empty() && call.find(stopAt) != std::string::npos) stopping = true;
     }
 
     mutable std::mutex mutex;
     Calls calls;
+    bool stopping = false;
 };
 
 ProcessResult Exited(int status) {
@@ -431,6 +442,76 @@ TEST_F(RunTest, FailuresAreShownAndRecovered) {
             EXPECT_FALSE(Exists(dst));
         }
     }
+}
+
+// The terminal goes before the move: the run stops at its next step, shows why and
+// recovers as after a failure (the destination as it was, the temporary files gone).
+TEST_F(RunTest, LostTerminalBeforeTheMoveStopsTheRunAndRecovers) {
+    const std::string stopBox = std::string("error box: ") + RecordingView::StopText;
+    struct Case {
+        const char* name;
+        bool upgrade;
+        std::string stopAt;
+        Calls afterStopCommands;
+    };
+    const Calls copyAndFirstEntry = {"progress 10", "progress 10", "log Extract: bin/Orvantis",
+                                     "progress 10"};
+    const std::vector<Case> cases = {
+        {"fresh install, once the product was stopped", false, "controls OK off",
+         {AllOff, stopBox, AllOn}},
+        {"fresh install, once the destination was created", false, "log Create folder",
+         {AllOff, "log Create folder: " + dst, stopBox, AllOn}},
+        {"upgrade, in the copy", true, "log Extract: ZIP file",
+         {AllOff, "progress 1", "log Extract: ZIP file", "progress 10", stopBox, AllOn}},
+        {"upgrade, in the extraction", true, "log Extract: bin/Orvantis",
+         Join({{AllOff, "progress 1", "log Extract: ZIP file"}, copyAndFirstEntry,
+               {stopBox, AllOn}})},
+        {"upgrade, after the version check", true, "/VersionProbe ",
+         Join({{AllOff, "progress 1", "log Extract: ZIP file"}, CopyAndExtract(),
+               {"run " + dst + "/VersionProbe 1.5.2", stopBox, AllOn}})},
+    };
+    const std::string package = ProductPackage();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shell("rm -rf '" + dst + "' '" + work + "' && mkdir '" + work + "'");
+        view.Clear();
+        if (c.upgrade) InstalledProduct();
+        view.stopAt = c.stopAt;
+
+        EXPECT_EQ(RunWith(package), Join({StopCommands(dst), c.afterStopCommands}));
+        EXPECT_TRUE(NoTemporaryFiles());
+        if (c.upgrade) {
+            EXPECT_EQ(ReadFile(dst + "/bin/Orvantis"), "server 1.4.0");
+            EXPECT_EQ(ReadFile(dst + "/sqlite/Orvantis.db"), "the customer's data");
+        } else {
+            EXPECT_FALSE(Exists(dst));
+        }
+    }
+}
+
+// Once the move has begun, the run no longer asks whether to stop: it completes, so that
+// the destination is never left half moved.
+TEST_F(RunTest, LostTerminalDuringTheMoveLetsTheRunComplete) {
+    InstalledProduct();
+    view.stopAt = " Copy to ";
+    const Calls recorded = RunWith(ProductPackage({{"bin/Orvantis", "server 1.5.2"},
+                                                   {"InfluxDB/influxd", "tsdb 2"}}));
+
+    EXPECT_EQ(recorded,
+              Join({StopCommands(dst),
+                    {AllOff, "progress 1", "log Extract: ZIP file", "progress 10", "progress 10",
+                     "log Extract: bin/Orvantis", "progress 10", "log Extract: InfluxDB/influxd",
+                     "progress 37", "progress 65", "run " + dst + "/VersionProbe 1.5.2"},
+                    MoveLines(recorded, {"bin", "InfluxDB"}),
+                    {"progress 95", "log Upgrade DB",
+                     "run " + dst + "/SchemaUpdater -path " + dst +
+                         "/sqlite/Orvantis.db -target 1.5.2",
+                     "run " + dst + "/EventJournal -nv 1.5.2", "progress 100",
+                     "complete dialog without the management box", "quit"}}));
+    EXPECT_EQ(ReadFile(dst + "/bin/Orvantis"), "server 1.5.2");
+    EXPECT_EQ(ReadFile(dst + "/InfluxDB/influxd"), "tsdb 2");
+    EXPECT_EQ(ReadFile(dst + "/sqlite/Orvantis.db"), "the customer's data");
+    EXPECT_TRUE(NoTemporaryFiles());
 }
 
 // Refusals before anything runs or changes: no stop command, the controls untouched.
