@@ -323,6 +323,15 @@ bench_shape() {
     printf '  ours / unzip  %s (target %s)   ours / bsdtar  %s (target %s)   peak RSS target %s MB\n' \
         "$(ratio "$w_ours" "$w_unzip")" "${unzip_target/-/none}" "$(ratio "$w_ours" "$w_bsdtar")" \
         "$bsdtar_target" "$rss_target"
+    # The run flushes the unpacked tree to the disk before its move; the other tools leave
+    # theirs in the page cache, so the flush is timed in one run of its own.
+    mkdir "$scratch/trash/flush.ours"
+    sync
+    forget_unused_inodes
+    local flushed
+    flushed=$(cd "$scratch/trash/flush.ours" && /usr/bin/time -f 'wall %e' "$tool" --flush "$package" 2>&1 |
+        awk '/^flush/ { f = $2 } /^wall/ { w = $2 } END { print w " s, of which the flush " f " s" }')
+    printf '  ours + flush before the move (one run): %s\n' "$flushed"
     finished+=("$scratch")
 }
 

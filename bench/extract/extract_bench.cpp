@@ -1,7 +1,8 @@
 // Times the installer's own package steps on a given package: GetSourceFile (copy the
 // archive out, while the extraction starts from the package) and Unzip (which follows the
 // extraction into "OrvantisTemp"), in the working folder, the way an installation run does.
-// "OrvantisTemp" is left behind as the installer leaves it.
+// "OrvantisTemp" is left behind as the installer leaves it. With --flush it is then written
+// through to the disk, as the run does before its move, and that flush is timed apart.
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "base/file_io.h"
 #include "installer/extract_pipeline.h"
 #include "installer/globals.h"
 #include "installer/installer_ui.h"
@@ -41,13 +43,22 @@ double Seconds(std::chrono::steady_clock::time_point from) {
 int main(int argc, char** argv) {
     EarlyExtraction extraction;
     ExtractOptions& options = extraction.options;
-    if (argc == 4 && std::string(argv[1]) == "--workers") {
-        options.workers = static_cast<unsigned>(std::stoul(argv[2]));
-        argv += 2;
-        argc -= 2;
+    bool flush = false;
+    for (;;) {
+        if (argc >= 4 && std::string(argv[1]) == "--workers") {
+            options.workers = static_cast<unsigned>(std::stoul(argv[2]));
+            argv += 2;
+            argc -= 2;
+        } else if (argc >= 3 && std::string(argv[1]) == "--flush") {
+            flush = true;
+            ++argv;
+            --argc;
+        } else {
+            break;
+        }
     }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s [--workers N] PACKAGE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--workers N] [--flush] PACKAGE\n", argv[0]);
         return 2;
     }
     struct stat st {};
@@ -61,6 +72,10 @@ int main(int argc, char** argv) {
     const double copySeconds = Seconds(start);
     if (err.empty()) err = Unzip(ui, extraction);
     const double totalSeconds = Seconds(start);
+    // What the run does next, before its move: the unpacked tree onto the disk.
+    const auto flushStart = std::chrono::steady_clock::now();
+    if (err.empty() && flush) err = SyncFileSystem(TEMP_FOLDER);
+    const double flushSeconds = Seconds(flushStart);
     if (!err.empty()) {
         std::fprintf(stderr, "failed: %s\n", err.c_str());
         return 1;
@@ -74,6 +89,7 @@ int main(int argc, char** argv) {
     std::printf("extract      %.3f s after the copy\n", totalSeconds - copySeconds);
     std::printf("total        %.3f s  (%.0f MB/s of package)\n", totalSeconds,
                 megabytes / totalSeconds);
+    if (flush) std::printf("flush        %.3f s (syncfs of OrvantisTemp)\n", flushSeconds);
     std::printf("peak RSS     %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
     return 0;
 }
