@@ -116,7 +116,9 @@ std::atomic<bool> terminalHungUp{false};
 
 // The write end of the open adapter's wake pipe, for the window-size signal; -1 when none.
 std::atomic<int> resizeWakeFd{-1};
-struct sigaction termboxResizeAction {};
+// termbox's own handler of that signal, in whichever of the two forms it was installed.
+std::atomic<void (*)(int)> termboxResizeHandler{nullptr};
+std::atomic<void (*)(int, siginfo_t*, void*)> termboxResizeInfoHandler{nullptr};
 
 std::string TermName() {
     const char* term = std::getenv("TERM");
@@ -150,33 +152,38 @@ void WakeByte(int fd) {
 // termbox learns of a new window size from its own handler, which writes to a pipe that
 // only termbox's poll watches. The poller waits outside termbox, so the signal also wakes
 // it, through the adapter's pipe.
-void OnResizeSignal(int sig) {
+void OnResizeSignal(int sig, siginfo_t* info, void* context) {
     const int savedErrno = errno;
-    if (termboxResizeAction.sa_flags & SA_SIGINFO) {
-        if (termboxResizeAction.sa_sigaction) termboxResizeAction.sa_sigaction(sig, nullptr, nullptr);
-    } else if (termboxResizeAction.sa_handler != SIG_DFL &&
-               termboxResizeAction.sa_handler != SIG_IGN) {
-        termboxResizeAction.sa_handler(sig);
+    if (auto handler = termboxResizeInfoHandler.load()) {
+        handler(sig, info, context);
+    } else if (auto plain = termboxResizeHandler.load()) {
+        plain(sig);
     }
     if (const int fd = resizeWakeFd.load(); fd >= 0) WakeByte(fd);
     errno = savedErrno;
 }
 
 void ChainResizeSignal(int wakeFd) {
-    // termbox's handler is read out before ours replaces it, so ours never calls a
-    // half-written one.
-    sigaction(SIGWINCH, nullptr, &termboxResizeAction);
+    // termbox's handler is read out and kept before ours replaces it.
+    struct sigaction termbox {};
+    sigaction(SIGWINCH, nullptr, &termbox);
+    const bool info = termbox.sa_flags & SA_SIGINFO;
+    termboxResizeInfoHandler = info ? termbox.sa_sigaction : nullptr;
+    const bool plain = !info && termbox.sa_handler != SIG_DFL && termbox.sa_handler != SIG_IGN;
+    termboxResizeHandler = plain ? termbox.sa_handler : nullptr;
     resizeWakeFd.store(wakeFd);
     struct sigaction ours {};
-    ours.sa_handler = OnResizeSignal;
+    ours.sa_sigaction = OnResizeSignal;
     sigemptyset(&ours.sa_mask);
-    ours.sa_flags = SA_RESTART;
+    ours.sa_flags = SA_RESTART | SA_SIGINFO;
     sigaction(SIGWINCH, &ours, nullptr);
 }
 
 // termbox's pipe is closed by its shutdown: from here on the signal does nothing.
 void UnchainResizeSignal() {
     resizeWakeFd.store(-1);
+    termboxResizeInfoHandler = nullptr;
+    termboxResizeHandler = nullptr;
     struct sigaction none {};
     none.sa_handler = SIG_DFL;
     sigemptyset(&none.sa_mask);
