@@ -1,7 +1,10 @@
 #include "installer/companion_tools.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 
+#include "base/fs_error.h"
 #include "base/path_clean.h"
 #include "installer/folder_move.h"
 #include "installer/globals.h"
@@ -21,6 +24,22 @@ int ExitCodeOf(const ProcessResult& result) {
     if (result.exited) return result.exitStatus;
     if (result.signaled) return -1;
     return 0;
+}
+
+// Copies source to a name of its own beside dest and renames the copy to dest once it is
+// whole: a run killed halfway leaves no cut-short file at dest, which a later run would
+// take for the seeded one and keep. A copy left by such a run is written over. A failed
+// copy or rename leaves neither name behind.
+std::string SeedFile(const std::string& source, const std::string& dest) {
+    const std::string partial = dest + ".partial";
+    RemoveFile(partial);
+    if (std::string err = CopyFile(source, partial); !err.empty()) return err;
+    if (rename(partial.c_str(), dest.c_str()) != 0) {
+        const int err = errno;
+        RemoveFile(partial);
+        return FsError("rename", partial, dest, err);
+    }
+    return "";
 }
 
 }  // namespace
@@ -52,8 +71,7 @@ void GrafanaDB(InstallerUi& ui, const std::string& str_DstPath) {
     const std::string str_Seeded = JoinPath(str_DstPath, "Service/grafana/data/grafana.db");
     if (!IsFileExist(str_Seeded)) {
         ui.PutLog("CopyGrafana DB");
-        // CopyFile leaves no partial database behind; a later run seeds it again.
-        if (std::string err = CopyFile(str_Template, str_Seeded); !err.empty()) {
+        if (std::string err = SeedFile(str_Template, str_Seeded); !err.empty()) {
             ui.PutWarningLog("The dashboard database was not created: " + err);
         }
     }

@@ -85,6 +85,12 @@ bool IsNotFound(const std::string& url) {
     return stat(url.c_str(), &st) != 0 && errno == ENOENT;
 }
 
+// Nothing at all at the path, not even a link that leads nowhere.
+bool IsAbsent(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
 }  // namespace
 
 std::string MoveFolder(const std::string& source, const std::string& dest,
@@ -115,7 +121,10 @@ std::string CopyFolder(const std::string& source, const std::string& dest,
         const DirEntry& entry = entries[i];
         const std::string src2 = source + "/" + entry.name;
         const std::string dst2 = dest + "/" + entry.name;
-        if (IsExcluded(dst2, sli_Except)) continue;
+        // What the installation has at an excluded path stays. Where it has nothing there,
+        // as after a fresh install that was cut short before it moved that folder in, the
+        // package's entry is moved in like any other.
+        if (IsExcluded(dst2, sli_Except) && !IsAbsent(dst2)) continue;
         if (entry.isFolder) {
             err = CopyFolder(src2, dst2, nullptr, sli_Except);
             if (!err.empty()) return err;

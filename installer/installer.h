@@ -54,8 +54,8 @@ class Installer : public RunView {
     void RunEnded(bool bl_Installed) override;
 
     // The terminal is gone or an ending signal came (toolkit's task): gives the terminal
-    // back; ends the process at once when no run is under way, else leaves the end to the
-    // run (RunEnded).
+    // back and ends the process at once when no run is under way; a run under way ends it
+    // itself (RunEnded), while this waits.
     void OnTerminalLost(const std::string& str_Reason, int i_Signal);
 
     // Button handlers (main loop's task); they ignore the click event's contents.

@@ -44,7 +44,8 @@ class RunView : public InstallerUi {
     virtual bool ShowCompleteDialog(bool bl_RunManagement) = 0;
     // Ends the installer: the main loop quits.
     virtual void Quit() = 0;
-    // Called once the run has ended, on its task; bl_Installed when it installed the
-    // product. A window that has lost its terminal ends the process here.
+    // Called as the run ends, on its task, before the launcher takes the next run;
+    // bl_Installed when it installed the product. A window that has lost its terminal ends
+    // the process here.
     virtual void RunEnded(bool /*bl_Installed*/) {}
 };

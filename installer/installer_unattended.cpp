@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <climits>
 #include <cstdio>
 
@@ -52,10 +54,10 @@ void Installer::OnTerminalLost(const std::string& str_Reason, int i_Signal) {
         SayOnStandardError("the window is gone (" + str_Reason +
                            "); the installation ends without it and writes its log to " +
                            UnattendedLogPath(PackagePath()));
-        return;  // the run's end ends the process (RunEnded)
     }
-    // A run accepted from now on sees the loss before it does anything, and its end would
-    // end the process too: whichever comes first ends it.
+    // A run under way, or one accepted just now, sees the loss and ends the process once it
+    // has ended (RunEnded); one that ended just before the loss was recorded did not see it.
+    while (RunUnderWay()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!loss.ClaimEnd()) ParkForever();
     if (i_Signal != 0) {
         // Ends the way the signal would have ended an installer that does not catch it.

@@ -213,8 +213,8 @@ bool RunLauncher::Launch(RunView& view, const std::function<std::string()>& fun_
     std::thread([this, &view, dst = std::move(dst), context = std::move(context)]() mutable {
         InstallationRun run(view, std::move(dst), std::move(context));
         run.Run();
-        bl_RunActive = false;
         view.RunEnded(run.Installed());
+        bl_RunActive = false;
     }).detach();
     return true;
 }

@@ -10,8 +10,11 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/deps.sh"
 
 # A report stops the process at once with a failing status, so the test that made it
-# fails; a caller's own options come last and win.
-export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+# fails; a caller's own options come last and win. The installer ends with _exit while its
+# detached tasks may still be running or just starting (a task that posts an event starts
+# another and detaches it): a task that finished before its creator detached it is no
+# race, but ThreadSanitizer would report it as a leaked thread.
+export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 report_thread_leaks=0 ${TSAN_OPTIONS:-}"
 export ASAN_OPTIONS="halt_on_error=1 detect_leaks=1 ${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 ${UBSAN_OPTIONS:-}"
 
