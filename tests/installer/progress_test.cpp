@@ -162,7 +162,11 @@ TEST(MoveProgress, ValuesOfARealMoveWithAndWithoutExclusions) {
             values.push_back(MoveProgressValue(i, i_Len));
         };
         std::vector<std::string> except;
-        if (upgrade) except = {dest + "/sqlite", dest + "/conf"};
+        if (upgrade) {
+            // The installation's own sqlite and conf, which the upgrade keeps.
+            Shell("mkdir -p '" + dest + "/sqlite' '" + dest + "/conf'");
+            except = {dest + "/sqlite", dest + "/conf"};
+        }
 
         ASSERT_EQ(MoveFolder(source, dest, progress, except), "");
 

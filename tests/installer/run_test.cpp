@@ -168,7 +168,8 @@ class RunTest : public PackageTest {
     // An installed product at dst: its database, configuration, logs and time-series data.
     void InstalledProduct() {
         Shell("mkdir -p '" + dst + "/sqlite' '" + dst + "/conf' '" + dst + "/Log' '" + dst +
-              "/bin' '" + dst + "/Service/grafana/data'");
+              "/bin' '" + dst + "/Service/grafana/data' '" + dst + "/InfluxDB/data'");
+        WriteFile(dst + "/InfluxDB/data/series", "the customer's time series");
         WriteFile(dst + "/sqlite/Orvantis.db", "the customer's data");
         WriteFile(dst + "/conf/app.conf", "port=8443");
         WriteFile(dst + "/bin/Orvantis", "server 1.4.0");
@@ -337,6 +338,7 @@ TEST_F(RunTest, UpgradeKeepsTheDataUpgradesTheDatabaseAndAsksNothing) {
     EXPECT_EQ(ReadFile(dst + "/bin/Orvantis"), "server 1.5.2");
     EXPECT_EQ(ReadFile(dst + "/InfluxDB/influxd"), "tsdb 2");
     EXPECT_FALSE(Exists(dst + "/InfluxDB/data/shard"));
+    EXPECT_EQ(ReadFile(dst + "/InfluxDB/data/series"), "the customer's time series");
     EXPECT_EQ(ReadFile(dst + "/sqlite/Orvantis.db"), "the customer's data");
     EXPECT_EQ(ReadFile(dst + "/conf/app.conf"), "port=8443");
     EXPECT_EQ(ReadFile(dst + "/Service/grafana/data/grafana.db"), "the customer's dashboards");
