@@ -77,17 +77,25 @@ no_temporary_files() {
 installer_pid() { pgrep -s "$(tm display-message -p -t "$pane" '#{pane_pid}')" -x orvantis-instal; }
 # Ended: no such process, or one that has exited and waits for its parent to notice.
 gone() { ! kill -0 "$1" 2>/dev/null || [[ $(ps -o stat= -p "$1") == Z* ]]; }
-# wait_gone_within PID SECONDS: the process ends within SECONDS.
+# cpu_ticks PID: the processor time the process has used so far, in clock ticks.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null; }
+# wait_gone_within PID SECONDS: the process ends within SECONDS, and uses no more than a
+# second of processor time on the way (its last look before the end).
 wait_gone_within() {
-    local pid=$1 deadline=$((SECONDS + $2))
+    local pid=$1 deadline=$((SECONDS + $2)) start used=0 now
+    start=$(cpu_ticks "$pid")
     until gone "$pid"; do
         if ((SECONDS >= deadline)); then
             fail "the installer (pid $pid) still runs $2 s after it lost its terminal ($(ps -o stat=,time= -p "$pid"))"
             kill -9 "$pid" 2>/dev/null || true
             return 1
         fi
+        now=$(cpu_ticks "$pid") && [[ -n $now ]] && used=$((now - start))
         sleep 0.05
     done
+    local hz
+    hz=$(getconf CLK_TCK)
+    ((used <= hz)) || fail "the installer used $((used * 1000 / hz)) ms of processor time after it lost its terminal"
 }
 
 # stop_when_created DIR NAME PID: from now on, PID is stopped as soon as NAME appears in DIR.
@@ -116,6 +124,18 @@ end_watch() {
 }
 trap 'end_watch; sandbox_cleanup' EXIT
 
+# upgrade_stopped_at NAME DIR ENTRY: a new pane's installer upgrades the seeded
+# installation and stands stopped as soon as ENTRY appears in DIR; its pid is in $pid.
+upgrade_stopped_at() {
+    seed_installation
+    start_installer "$1" $setup $package
+    pid=$(installer_pid)
+    stop_when_created "$2" "$3" "$pid"
+    press_ok
+    wait_for "the installer to stop when $2/$3 appears" stopped "$pid"
+    end_watch
+}
+
 # The pane's terminal goes: its tmux server is killed while the installer stands stopped.
 lose_terminal_while_stopped() {
     tm kill-server
@@ -124,6 +144,11 @@ lose_terminal_while_stopped() {
 
 # log_says TEXT: a line of the log beside the package reads TEXT.
 log_says() { grep -qxF -- "$1" "$log_file" || fail "the log beside the package lacks: $1"; }
+# log_written: the log beside the package is there and names the lost terminal first.
+log_written() {
+    [[ -f $log_file ]] || { fail "no log beside the package"; return 1; }
+    log_reason_is_loss
+}
 log_reason_is_loss() {
     grep -qxE 'Orvantis Linux Installer 1\.5\.2 lost its window: (a hangup \(SIGHUP\)|the terminal has gone \(end of input\))\. What the run did:' <(sed -n 1p "$log_file") ||
         fail "the log does not name the lost terminal: $(sed -n 1p "$log_file")"
@@ -154,38 +179,23 @@ wait_ended 143
 [[ ! -e $log_file ]] || fail "an idle installer wrote a log"
 
 # ---- Lost during the extraction: stopped, the destination as it was ---------------------
-seed_installation
-start_installer lost-extracting $setup $package
-pid=$(installer_pid)
-stop_when_created $setup OrvantisTemp.zip "$pid"
-press_ok
-wait_for "the installer to stop at the copy" stopped "$pid"
-end_watch
+upgrade_stopped_at lost-extracting $setup OrvantisTemp.zip
 [[ ! -e $dst/bulk ]] || fail "the move had begun before the terminal went"
 lose_terminal_while_stopped "$pid"
 wait_gone_within "$pid" 5
 product_is_old
 user_data_kept
 no_temporary_files
-if [[ -f $log_file ]]; then
-    log_reason_is_loss
+if log_written; then
     grep -qE '^\[ERROR\]The installation was stopped before it changed the destination: ' "$log_file" ||
         fail "the log does not say that the run stopped"
     log_says "Nothing was installed."
-else
-    fail "no log beside the package"
 fi
 rm -f "$log_file"
 complete_upgrade after-extracting
 
 # ---- Lost during the move: completed without the window ---------------------------------
-seed_installation
-start_installer lost-moving $setup $package
-pid=$(installer_pid)
-stop_when_created $dst bulk "$pid"
-press_ok
-wait_for "the installer to stop in the move" stopped "$pid"
-end_watch
+upgrade_stopped_at lost-moving $dst bulk
 [[ -n $(ls -A $setup/OrvantisTemp/bulk 2>/dev/null) ]] || fail "the move was over before the terminal went"
 lose_terminal_while_stopped "$pid"
 wait_gone_within "$pid" 10
@@ -193,23 +203,14 @@ no_temporary_files
 product_is_new
 user_data_kept
 grep -q 'upgraded to 1.5.2$' $dst/Log/journal.log || fail "the upgrade's tools did not run"
-if [[ -f $log_file ]]; then
-    log_reason_is_loss
+if log_written; then
     log_says "Orvantis 1.5.2 has been installed on your computer."
-else
-    fail "no log beside the package"
 fi
 rm -f "$log_file"
 complete_upgrade after-moving
 
 # ---- SIGTERM during the move: the terminal back at once, the run completed ----------------
-seed_installation
-start_installer sigterm-moving $setup $package
-pid=$(installer_pid)
-stop_when_created $dst bulk "$pid"
-press_ok
-wait_for "the installer to stop in the move" stopped "$pid"
-end_watch
+upgrade_stopped_at sigterm-moving $dst bulk
 kill -TERM "$pid"
 kill -CONT "$pid"
 wait_for "the installer's last word" shows_line "Orvantis installer: installed; the log is in $log_file"
