@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "panekit/term/termbox_terminal.h"
+#include "support/pseudo_terminal.h"
 
 namespace {
 
@@ -71,15 +72,9 @@ class PolledPty {
     // child runs in the forked child with the adapter taken over and the report pipe.
     template <typename Child>
     explicit PolledPty(Child child) {
-        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        EXPECT_GE(master, 0);
-        EXPECT_EQ(grantpt(master), 0);
-        EXPECT_EQ(unlockpt(master), 0);
-        winsize size{};
-        size.ws_col = 80;
-        size.ws_row = 24;
-        ioctl(master, TIOCSWINSZ, &size);
-        const std::string slave = ptsname(master);
+        const testsupport::PseudoTerminal pty = testsupport::OpenPseudoTerminal();
+        master = pty.master;
+        const std::string& slave = pty.slave;
         int report[2];
         EXPECT_EQ(pipe2(report, O_CLOEXEC), 0);
         pid = fork();

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/pseudo_terminal.h"
 #include "support/temp_tree.h"
 
 extern char** environ;
@@ -99,15 +100,7 @@ std::string ReadAll(int fd) {
 PtyRun RunAdapterOnPty(std::optional<std::string> term,
                        std::optional<std::string> terminfo = std::nullopt) {
     PtyRun run;
-    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    EXPECT_GE(master, 0);
-    EXPECT_EQ(grantpt(master), 0);
-    EXPECT_EQ(unlockpt(master), 0);
-    winsize size{};
-    size.ws_col = 80;
-    size.ws_row = 24;
-    ioctl(master, TIOCSWINSZ, &size);
-    const std::string slave = ptsname(master);
+    const auto [master, slave] = testsupport::OpenPseudoTerminal();
     int report[2];
     EXPECT_EQ(pipe2(report, O_CLOEXEC), 0);
 
