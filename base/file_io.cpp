@@ -58,3 +58,17 @@ std::string SyncFileSystem(const std::string& path) {
     if (syncfs(fd.Get()) != 0) return FsError("syncfs", path, errno);
     return "";
 }
+
+std::string CreateMarkFile(const std::string& path) {
+    FileDescriptor fd(
+        open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    if (!fd.IsOpen()) return FsError("create", path, errno);
+    return fd.Close(path);
+}
+
+std::string SyncFile(const std::string& path) {
+    FileDescriptor fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.IsOpen()) return FsError("open", path, errno);
+    if (fsync(fd.Get()) != 0) return FsError("fsync", path, errno);
+    return "";
+}

@@ -18,3 +18,10 @@ std::string PreadFull(int fd, void* data, size_t n, off_t offset, size_t* got,
 // Flushes everything written to the file system that holds path onto its disk (one
 // syncfs). An error names path: what was written may not be on the disk.
 std::string SyncFileSystem(const std::string& path);
+
+// Creates an empty file at path (mode 0600), or leaves one that is there; never through a
+// symbolic link. An error names path.
+std::string CreateMarkFile(const std::string& path);
+
+// Flushes the file at path onto the disk (fsync). An error names path.
+std::string SyncFile(const std::string& path);

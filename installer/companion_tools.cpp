@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "base/file_io.h"
 #include "base/fs_error.h"
 #include "base/path_clean.h"
 #include "installer/folder_move.h"
@@ -34,6 +35,11 @@ std::string SeedFile(const std::string& source, const std::string& dest) {
     const std::string partial = dest + ".partial";
     RemoveFile(partial);
     if (std::string err = CopyFile(source, partial); !err.empty()) return err;
+    // On the disk before it takes the name that later runs trust.
+    if (std::string err = SyncFile(partial); !err.empty()) {
+        RemoveFile(partial);
+        return err;
+    }
     if (rename(partial.c_str(), dest.c_str()) != 0) {
         const int err = errno;
         RemoveFile(partial);

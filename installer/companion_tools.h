@@ -22,7 +22,9 @@ void UpgradeDB(InstallerUi& ui, const std::string& str_DstPath);
 void EventJournal(InstallerUi& ui, const std::string& str_DstPath, const std::string& str_Opt);
 
 // Copies Service/grafana/grafana.db to Service/grafana/data/grafana.db unless that exists,
-// then removes the template. A failed copy leaves no dashboard database and logs a warning.
+// then removes the template. The copy is written as grafana.db.partial beside it, flushed to
+// the disk and renamed into place, so that a run cut short leaves no cut-short database. A
+// failed copy leaves no dashboard database and logs a warning.
 void GrafanaDB(InstallerUi& ui, const std::string& str_DstPath);
 
 // OrvantisMan -setup, with the toolkit paused (bl_UiPause) while it runs: the screen

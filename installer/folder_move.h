@@ -15,7 +15,9 @@ using MoveProgressFunc =
 
 // Moves the contents of source into dest by renaming (folders merged level by level, an
 // existing file replaced), skipping every path of sli_Except (full destination paths,
-// compared in cleaned form) at any depth, then removes source with what is left in it.
+// compared in cleaned form) at any depth where dest already has something at that path
+// (where it has nothing, the entry is moved like any other), then removes source with what
+// is left in it.
 // A missing source moves nothing and succeeds. source and dest must share a file system.
 // A folder of source that cannot be listed fails the move before source is removed.
 std::string MoveFolder(const std::string& source, const std::string& dest,

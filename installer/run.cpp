@@ -61,7 +61,8 @@ void InstallationRun::Run() {
     ui.SetRunControlsEnabled(false, false, false, false);
     if (StoppedBeforeMove()) return;
 
-    if (IsDirectoryExist(JoinPath(dst, "sqlite/Orvantis.db"))) {
+    if (IsDirectoryExist(JoinPath(dst, "sqlite/Orvantis.db")) &&
+        !IsFileExist(JoinPath(dst, FRESH_INSTALL_MARK))) {
         bl_NewInstall = false;
     } else {
         // Recover removes the destination only when this run created it.
@@ -135,6 +136,12 @@ void InstallationRun::FreshInstall() {
         MoveProgress(i, i_Len, str_FileName);
     };
     if (!ReadyToMove()) return;
+    const std::string str_Mark = JoinPath(dst, FRESH_INSTALL_MARK);
+    if (std::string err = CreateMarkFile(str_Mark); !err.empty()) {
+        ui.ErrorMsgBox(err);
+        Recover();
+        return;
+    }
     if (std::string err = MoveFolder(TEMP_FOLDER, dst, progress, {}); !err.empty()) {
         ui.ErrorMsgBox(err);
         Recover();
@@ -143,6 +150,8 @@ void InstallationRun::FreshInstall() {
     ui.SetProgress(95);
     GrafanaDB(ui, dst);
     EventJournal(ui, dst, "-iv");
+    // The installation is whole and recorded: from here on a run is an upgrade.
+    RemoveFile(str_Mark);
     if (ui.ConfirmationMsgBox2("Run as Linux service to start ?", 1) == YES) {
         if (std::string err = context.fun_SetupService(ui, dst); !err.empty()) {
             ui.ErrorMsgBox(err);
@@ -193,6 +202,7 @@ static void RemoveTemporaryFiles() {
 void InstallationRun::Recover() {
     ui.SetRunControlsEnabled(true, true, true, true);
     if (!bl_DstExisted) RemoveFolder(str_DstPath);
+    RemoveFile(JoinPath(str_DstPath, FRESH_INSTALL_MARK));
     RemoveTemporaryFiles();
 }
 

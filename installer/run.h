@@ -10,6 +10,11 @@
 
 #include "installer/installer_ui.h"
 
+// Stands in the destination of a fresh install from just before its move until its tools
+// have run: a destination that holds it is a fresh install cut short, which the next run
+// completes as a fresh install again, although the database has already been moved in.
+inline constexpr const char* FRESH_INSTALL_MARK = ".OrvantisInstalling";
+
 // The progress bar's value after top-level entry i of i_Len was moved: 65 plus 30 times
 // the fraction, in single precision and truncated toward zero.
 int MoveProgressValue(int64_t i, int64_t i_Len);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -273,7 +275,7 @@ TEST_F(CompanionToolsTest, GrafanaWithoutDataFolderLeavesNoDatabaseAndNoTemplate
     EXPECT_FALSE(std::filesystem::exists(dst / "Service/grafana/grafana.db"));
     EXPECT_EQ(ui.logs,
               Args({"CopyGrafana DB", "[WARNING]The dashboard database was not created: open " +
-                                          (dst / "Service/grafana/data/grafana.db") +
+                                          (dst / "Service/grafana/data/grafana.db.partial") +
                                           ": No such file or directory"}));
     EXPECT_TRUE(ui.errorBoxes.empty());
     EXPECT_TRUE(ui.warningBoxes.empty());
@@ -316,11 +318,12 @@ TEST_F(CompanionToolsTest, GrafanaSeedCutShortLeavesNoDatabaseAndAWarning) {
         GrafanaDB(ui, dst.path());
     }
     EXPECT_FALSE(std::filesystem::exists(seeded)) << std::filesystem::file_size(seeded);
+    EXPECT_FALSE(std::filesystem::exists(seeded + ".partial"));
     EXPECT_FALSE(std::filesystem::exists(tmpl));
     EXPECT_EQ(ui.logs, Args({"CopyGrafana DB",
                              "[WARNING]The dashboard database was not created: "
                              "write " +
-                                 seeded + ": File too large"}));
+                                 seeded + ".partial: File too large"}));
 
     // The next upgrade brings the template again and seeds the database in full.
     ui.logs.clear();
@@ -328,6 +331,41 @@ TEST_F(CompanionToolsTest, GrafanaSeedCutShortLeavesNoDatabaseAndAWarning) {
     GrafanaDB(ui, dst.path());
     const std::string seededBytes = ReadFile(seeded);
     EXPECT_TRUE(seededBytes == templateBytes) << "seeded " << seededBytes.size() << " bytes";
+    EXPECT_EQ(ui.logs, Args({"CopyGrafana DB"}));
+}
+
+// An installer killed in the middle of the copy: here the copy's process dies of SIGXFSZ
+// at the file size limit, as it would of SIGKILL. Nothing cut short stands at the
+// database's name, so the next run seeds it in full and leaves no partial copy.
+TEST_F(CompanionToolsTest, GrafanaSeedKilledHalfwayIsSeededAgainByTheNextRun) {
+    TempFolder dst;
+    const std::string tmpl = dst / "Service/grafana/grafana.db";
+    const std::string seeded = dst / "Service/grafana/data/grafana.db";
+    const std::string templateBytes(1048576, 'g');
+    WriteFile(tmpl, templateBytes);
+    std::filesystem::create_directories(dst / "Service/grafana/data");
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit noCore{0, 0};
+        const rlimit fullAfter128KiB{131072, 131072};
+        setrlimit(RLIMIT_CORE, &noCore);
+        signal(SIGXFSZ, SIG_DFL);
+        if (setrlimit(RLIMIT_FSIZE, &fullAfter128KiB) == 0) GrafanaDB(ui, dst.path());
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status;
+    EXPECT_FALSE(std::filesystem::exists(seeded)) << std::filesystem::file_size(seeded);
+    EXPECT_TRUE(std::filesystem::exists(tmpl));
+
+    GrafanaDB(ui, dst.path());
+    const std::string seededBytes = ReadFile(seeded);
+    EXPECT_TRUE(seededBytes == templateBytes) << "seeded " << seededBytes.size() << " bytes";
+    EXPECT_FALSE(std::filesystem::exists(seeded + ".partial"));
+    EXPECT_FALSE(std::filesystem::exists(tmpl));
     EXPECT_EQ(ui.logs, Args({"CopyGrafana DB"}));
 }
 

@@ -101,6 +101,34 @@ TEST_F(FolderMoveTest, UpgradeKeepsExcludedFoldersWithOrWithoutTrailingSeparator
     }
 }
 
+// A fresh install cut short while moving leaves the database but not yet every folder; the
+// next run takes it for an upgrade. What the destination has at an excluded path stays, a
+// file or a link that leads nowhere too; what it lacks comes from the package.
+TEST_F(FolderMoveTest, UpgradeMovesInTheExcludedFoldersTheDestinationLacks) {
+    for (const char* rel : {"sqlite/Orvantis.db", "conf/app.conf", "Log/README",
+                            "InfluxDB/data/series", "InfluxDB/influxd", "bin/tool"}) {
+        Make(std::string("OrvantisTemp/") + rel, std::string("new ") + rel);
+    }
+    Make("OrvantisTemp/sqlite/extra.db", "new extra");
+    Make("dst/sqlite/Orvantis.db", "user database");
+    Make("dst/InfluxDB/influxd", "old influxd");
+    Make("dst/Log", "a file where the log folder goes");
+    ASSERT_EQ(symlink("nowhere", (dst + "/conf").c_str()), 0);
+
+    EXPECT_EQ(MoveFolder(tmp, dst, nullptr, UpgradeExclusions(dst)), "");
+
+    EXPECT_EQ(ReadFile(dst + "/sqlite/Orvantis.db"), "user database");
+    EXPECT_FALSE(Exists(dst + "/sqlite/extra.db"));  // the folder is there: kept as it is
+    EXPECT_EQ(ReadFile(dst + "/InfluxDB/data/series"), "new InfluxDB/data/series");
+    EXPECT_EQ(ReadFile(dst + "/InfluxDB/influxd"), "new InfluxDB/influxd");
+    EXPECT_EQ(ReadFile(dst + "/bin/tool"), "new bin/tool");
+    EXPECT_EQ(ReadFile(dst + "/Log"), "a file where the log folder goes");
+    char target[64] = {};
+    ASSERT_GT(readlink((dst + "/conf").c_str(), target, sizeof target - 1), 0);
+    EXPECT_STREQ(target, "nowhere");
+    EXPECT_FALSE(Exists(tmp));
+}
+
 TEST_F(FolderMoveTest, CallbackOncePerTopLevelEntryWithTheListingLength) {
     for (int k = 0; k < 17; ++k) Make("OrvantisTemp/file" + std::to_string(k), "x");
     Make("OrvantisTemp/sqlite/Orvantis.db", "db");
@@ -108,6 +136,10 @@ TEST_F(FolderMoveTest, CallbackOncePerTopLevelEntryWithTheListingLength) {
     for (const bool exclude : {false, true}) {
         SCOPED_TRACE(exclude ? "with exclusions" : "nothing excluded");
         Shell("rm -rf '" + dst + "' && cp -a '" + tmp + "' '" + tree.Path("copy") + "'");
+        if (exclude) {  // kept only where the installation has them
+            Make("dst/sqlite/Orvantis.db", "user db");
+            Make("dst/conf/app.conf", "user conf");
+        }
         std::vector<ProgressCall> calls;
         const auto record = [&](int64_t i, int64_t n, const std::string& name) {
             calls.push_back({i, n, name});

@@ -262,7 +262,36 @@ TEST_F(RunTest, FreshInstallWithoutServiceEndsWithTheCompletionDialogAndQuits) {
     EXPECT_EQ(ReadFile(dst + "/bin/Orvantis"), "server 1.5.2");
     EXPECT_EQ(ReadFile(dst + "/Service/grafana/data/grafana.db"), "dashboard template");
     EXPECT_FALSE(Exists(dst + "/Service/grafana/grafana.db"));
+    EXPECT_FALSE(Exists(dst + "/" + FRESH_INSTALL_MARK));
     EXPECT_TRUE(NoTemporaryFiles());
+}
+
+// A fresh install killed after it had moved the database in, but not yet everything else:
+// its mark tells the next run to complete it as a fresh install, not to keep the half-moved
+// configuration as an upgrade would.
+TEST_F(RunTest, FreshInstallCutShortIsCompletedAsAFreshInstall) {
+    Shell("mkdir -p '" + dst + "/sqlite' '" + dst + "/conf'");
+    WriteFile(dst + "/sqlite/Orvantis.db", "empty database");
+    WriteFile(dst + "/" + FRESH_INSTALL_MARK, "");
+    const Calls recorded = RunWith(ProductPackage({{"bin/Orvantis", "server 1.5.2"},
+                                                   {"conf/app.conf", "port=443"},
+                                                   {"sqlite/Orvantis.db", "empty database"}}));
+
+    EXPECT_EQ(recorded,
+              Join({StopCommands(dst),
+                    {AllOff, "log Create folder: " + dst, "progress 1", "log Extract: ZIP file",
+                     "progress 10", "progress 10", "log Extract: bin/Orvantis", "progress 10",
+                     "log Extract: conf/app.conf", "progress 28",
+                     "log Extract: sqlite/Orvantis.db", "progress 46", "progress 65"},
+                    MoveLines(recorded, {"bin", "conf", "sqlite"}),
+                    {"progress 95", "log CopyGrafana DB",
+                     "log [WARNING]The dashboard database was not created: open " + dst +
+                         "/Service/grafana/grafana.db: No such file or directory",
+                     "run " + dst + "/EventJournal -iv 1.5.2",
+                     "question: Run as Linux service to start ? (default 1)", "progress 100",
+                     "complete dialog with the management box", "quit"}}));
+    EXPECT_EQ(ReadFile(dst + "/conf/app.conf"), "port=443");
+    EXPECT_FALSE(Exists(dst + "/" + FRESH_INSTALL_MARK));
 }
 
 // Yes registers the service; a checked management box runs the setup tool after the
@@ -440,6 +469,7 @@ TEST_F(RunTest, FailuresAreShownAndRecovered) {
             EXPECT_EQ(ReadFile(dst + "/sqlite/Orvantis.db"), "the customer's data");
         } else if (c.dstExisted) {
             EXPECT_EQ(ReadFile(dst + "/notes.txt"), "the admin's notes");
+            EXPECT_FALSE(Exists(dst + "/" + FRESH_INSTALL_MARK));
         } else {
             EXPECT_FALSE(Exists(dst));
         }
