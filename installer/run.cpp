@@ -1,5 +1,7 @@
 #include "installer/run.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <thread>
 #include <utility>
@@ -33,6 +35,13 @@ static std::string CheckRunFolders(const std::string& dst) {
     return CheckDestination(dst);
 }
 
+// Only a mark that is surely there counts: a destination that cannot be examined is judged
+// by its database alone.
+static bool HasFreshInstallMark(const std::string& dst) {
+    struct stat st {};
+    return lstat(JoinPath(dst, FRESH_INSTALL_MARK).c_str(), &st) == 0;
+}
+
 RunContext InstallerRunContext() {
     RunContext context;
     context.fun_SetupService = SetupInitd;
@@ -62,7 +71,7 @@ void InstallationRun::Run() {
     if (StoppedBeforeMove()) return;
 
     if (IsDirectoryExist(JoinPath(dst, "sqlite/Orvantis.db")) &&
-        !IsFileExist(JoinPath(dst, FRESH_INSTALL_MARK))) {
+        !HasFreshInstallMark(dst)) {
         bl_NewInstall = false;
     } else {
         // Recover removes the destination only when this run created it.
