@@ -37,11 +37,12 @@ fail() {
     failures=$((failures + 1))
 }
 
-# Polls until the command succeeds; gives up after a generous deadline.
+# Polls until the command succeeds, for at most DEADLINE seconds (default 20: the window
+# comes within a second or two, also under ThreadSanitizer on one core).
 wait_for() {
     local what=$1
     shift
-    local deadline=$((SECONDS + 60))
+    local deadline=$((SECONDS + ${DEADLINE:-20}))
     until "$@"; do
         if ((SECONDS >= deadline)); then
             fail "timed out waiting for $what"
@@ -93,7 +94,9 @@ wait_until_taken() {
 # finish_case RC [TEXT]: waits for the end and checks the terminal and the screen.
 finish_case() {
     local expected_rc=$1 expected_text=${2:-}
-    wait_for "the installer to end" file_exists "$dir/done" || return 0
+    # An ending takes a fraction of a second: a few seconds without one is a hang (the
+    # fault cases start the installer here too, and fault half a second after its window).
+    DEADLINE=5 wait_for "the installer to end" file_exists "$dir/done" || return 0
     local rc
     rc=$(cat "$dir/rc")
     [[ $rc == "$expected_rc" ]] || fail "exit status $rc, expected $expected_rc"
