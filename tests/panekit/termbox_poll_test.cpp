@@ -198,7 +198,13 @@ TEST(TermboxPollOnPty, CloseEndsAWaitingPollAtOnce) {
                 terminal.PollEvent();
             }).detach();
             // Until the poll is waiting for input; then Close, with no key to come.
-            while (poller == 0 || ThreadState(poller) != 'S') std::this_thread::yield();
+            while (poller == 0 || ThreadState(poller) != 'S') {
+                if (poller != 0 && ThreadState(poller) == '?') {
+                    Report(report, "the poll ended without a key");
+                    _exit(6);
+                }
+                std::this_thread::yield();
+            }
             const auto start = std::chrono::steady_clock::now();
             terminal.Close();
             const auto took = std::chrono::steady_clock::now() - start;
