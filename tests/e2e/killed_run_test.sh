@@ -207,14 +207,17 @@ kill_installer() {
 }
 pane_gone() { ! tm has-session -t "$pane" 2>/dev/null; }
 
+# The held tool is killed before its hold goes: let go first, it would go on and could be
+# killed halfway through its own write.
 release_tool() {
+    if [[ -s $held ]]; then
+        local tool child
+        tool=$(cat "$held")
+        for child in $(ps -o pid= --ppid "$tool"); do kill -KILL "$child" 2>/dev/null || true; done
+        kill -KILL "$tool" 2>/dev/null || true
+        rm -f "$held"
+    fi
     rm -f "$hold"
-    [[ -s $held ]] || return 0
-    local tool child
-    tool=$(cat "$held")
-    for child in $(ps -o pid= --ppid "$tool"); do kill -KILL "$child" 2>/dev/null || true; done
-    kill -KILL "$tool" 2>/dev/null || true
-    rm -f "$held"
 }
 
 temp_files() { ls -d $setup/OrvantisTemp $setup/OrvantisTemp.zip 2>/dev/null || true; }
