@@ -70,10 +70,12 @@ void InstallationRun::Run() {
     ui.SetRunControlsEnabled(false, false, false, false);
     if (StoppedBeforeMove()) return;
 
-    if (IsDirectoryExist(JoinPath(dst, "sqlite/Orvantis.db")) &&
-        !HasFreshInstallMark(dst)) {
+    const bool bl_Database = IsDirectoryExist(JoinPath(dst, "sqlite/Orvantis.db"));
+    if (bl_Database && !HasFreshInstallMark(dst)) {
         bl_NewInstall = false;
     } else {
+        // A fresh install cut short after its database was moved in keeps that database.
+        bl_KeepDatabase = bl_Database;
         // Recover removes the destination only when this run created it.
         bl_DstExisted = IsDirectoryExist(dst);
         ui.PutLog("Create folder: " + dst);
@@ -151,7 +153,9 @@ void InstallationRun::FreshInstall() {
         Recover();
         return;
     }
-    if (std::string err = MoveFolder(TEMP_FOLDER, dst, progress, {}); !err.empty()) {
+    std::vector<std::string> sli_Keep;
+    if (bl_KeepDatabase) sli_Keep.push_back(JoinPath(dst, "sqlite/Orvantis.db"));
+    if (std::string err = MoveFolder(TEMP_FOLDER, dst, progress, sli_Keep); !err.empty()) {
         ui.ErrorMsgBox(err);
         Recover();
         return;

@@ -72,6 +72,8 @@ class InstallationRun {
     bool bl_NewInstall = false;
     // Whether something existed at the destination before the run created it.
     bool bl_DstExisted = false;
+    // A fresh install that completes one cut short: the database already moved in stays.
+    bool bl_KeepDatabase = false;
     bool bl_Installed = false;
 };
 

@@ -271,7 +271,8 @@ TEST_F(RunTest, FreshInstallWithoutServiceEndsWithTheCompletionDialogAndQuits) {
 // configuration as an upgrade would.
 TEST_F(RunTest, FreshInstallCutShortIsCompletedAsAFreshInstall) {
     Shell("mkdir -p '" + dst + "/sqlite' '" + dst + "/conf'");
-    WriteFile(dst + "/sqlite/Orvantis.db", "empty database");
+    // Moved in by the run cut short; whatever it holds now is never replaced.
+    WriteFile(dst + "/sqlite/Orvantis.db", "written since");
     WriteFile(dst + "/" + FRESH_INSTALL_MARK, "");
     const Calls recorded = RunWith(ProductPackage({{"bin/Orvantis", "server 1.5.2"},
                                                    {"conf/app.conf", "port=443"},
@@ -291,7 +292,9 @@ TEST_F(RunTest, FreshInstallCutShortIsCompletedAsAFreshInstall) {
                      "question: Run as Linux service to start ? (default 1)", "progress 100",
                      "complete dialog with the management box", "quit"}}));
     EXPECT_EQ(ReadFile(dst + "/conf/app.conf"), "port=443");
+    EXPECT_EQ(ReadFile(dst + "/sqlite/Orvantis.db"), "written since");
     EXPECT_FALSE(Exists(dst + "/" + FRESH_INSTALL_MARK));
+    EXPECT_TRUE(NoTemporaryFiles());
 }
 
 // Yes registers the service; a checked management box runs the setup tool after the
