@@ -62,15 +62,6 @@ inside_temp() {
     echo "Destination $1 is within the installer's temporary folder $setup/OrvantisTemp," \
         "which each run overwrites and removes. Choose another folder."
 }
-# answer_no_and_finish: "No" to the service question, the management box unchecked.
-answer_no_and_finish() {
-    wait_screen "Run as Linux service to start ?"
-    keys Tab Enter
-    wait_screen "[X] Run Orvantis Management"
-    keys Tab Space
-    wait_screen "[ ] Run Orvantis Management"
-    keys Tab Enter
-}
 
 # ---- Another user's temporary folder ------------------------------------------------------
 mkdir -m 0777 $setup/OrvantisTemp

@@ -116,12 +116,7 @@ press_ok
 wait_screen "Run as Linux service to start ?"
 tm resize-window -t "$pane" -x 100 -y 30
 wait_for "the pane to be resized" pane_width_is 100
-wait_screen "Run as Linux service to start ?"
-keys Tab Enter
-wait_screen "[X] Run Orvantis Management"
-keys Tab Space
-wait_screen "[ ] Run Orvantis Management"
-keys Tab Enter
+answer_no_and_finish
 wait_ended 0
 [[ -f $dst/version ]] || fail "the product is not installed"
 [[ ! -e /etc/init.d/Orvantisd ]] || fail "an init script was written"

@@ -139,18 +139,6 @@ watch_stop() {
     watch_pid=''
 }
 
-# installer_pid: the installer the pane's shell runs.
-installer_pid() {
-    local shell child
-    shell=$(tm display-message -p -t "$pane" '#{pane_pid}')
-    for child in $(ps -o pid= --ppid "$shell"); do
-        if [[ $(readlink "/proc/$child/exe" 2>/dev/null) == "$package" ]]; then
-            echo "$child"
-            return 0
-        fi
-    done
-    return 1
-}
 
 # stopped PID: every thread of PID is stopped.
 stopped() {
@@ -356,12 +344,7 @@ next_run() {
     start_installer "$1" $setup $package
     press_ok
     if [[ $next_kind == fresh ]]; then
-        wait_screen "Run as Linux service to start ?"
-        keys Tab Enter
-        wait_screen "[X] Run Orvantis Management"
-        keys Tab Space
-        wait_screen "[ ] Run Orvantis Management"
-        keys Tab Enter
+        answer_no_and_finish
     else
         wait_screen "Click Finish to close Setup."
         shows "Run Orvantis Management" && fail "an upgrade shows the management check box"

@@ -186,6 +186,18 @@ press_cancel_yes_after_run() {
     main_enter
     answer_quit_yes
 }
+# answer_no_and_finish: "No" to the service question, the management box unchecked, then
+# OK on the completion dialog.
+answer_no_and_finish() {
+    wait_screen "Run as Linux service to start ?"
+    keys Tab Enter
+    wait_screen "[X] Run Orvantis Management"
+    keys Tab Space
+    wait_screen "[ ] Run Orvantis Management"
+    keys Tab Enter
+}
+# installer_pid: the installer of the current pane (the one in the pane's session).
+installer_pid() { pgrep -s "$(tm display-message -p -t "$pane" '#{pane_pid}')" -x orvantis-instal; }
 # The quit question's default is "No": Tab moves to "Yes".
 answer_quit_yes() {
     wait_screen "Are you sure you want to quit"

@@ -73,8 +73,6 @@ no_temporary_files() {
     [[ ! -e $setup/OrvantisTemp && ! -e $setup/OrvantisTemp.zip ]] || fail "temporary files left behind"
 }
 
-# The installer of the current pane: the one in the pane's session.
-installer_pid() { pgrep -s "$(tm display-message -p -t "$pane" '#{pane_pid}')" -x orvantis-instal; }
 # Ended: no such process, or one that has exited and waits for its parent to notice.
 gone() { ! kill -0 "$1" 2>/dev/null || [[ $(ps -o stat= -p "$1") == Z* ]]; }
 # cpu_ticks PID: the processor time the process has used so far, in clock ticks.
