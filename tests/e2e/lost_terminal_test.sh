@@ -77,8 +77,12 @@ no_temporary_files() {
 gone() { ! kill -0 "$1" 2>/dev/null || [[ $(ps -o stat= -p "$1") == Z* ]]; }
 # cpu_ticks PID: the processor time the process has used so far, in clock ticks.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null; }
-# wait_gone_within PID SECONDS: the process ends within SECONDS, and uses no more than a
-# second of processor time on the way (its last look before the end).
+# What completing a move of 20,000 files may cost after the loss: a second, several times
+# that under ThreadSanitizer, whose checks multiply the run's own processor time.
+cpu_limit_ms=1000
+[[ $BUILD_DIR != *build-tsan ]] || cpu_limit_ms=8000
+# wait_gone_within PID SECONDS: the process ends within SECONDS, and uses no more than
+# cpu_limit_ms of processor time on the way (its last look before the end).
 wait_gone_within() {
     local pid=$1 deadline=$((SECONDS + $2)) start used=0 now
     start=$(cpu_ticks "$pid")
@@ -93,7 +97,8 @@ wait_gone_within() {
     done
     local hz
     hz=$(getconf CLK_TCK)
-    ((used <= hz)) || fail "the installer used $((used * 1000 / hz)) ms of processor time after it lost its terminal"
+    ((used * 1000 / hz <= cpu_limit_ms)) ||
+        fail "the installer used $((used * 1000 / hz)) ms of processor time after it lost its terminal (limit $cpu_limit_ms ms)"
 }
 
 # stop_when_created DIR NAME PID: from now on, PID is stopped as soon as NAME appears in DIR.
