@@ -26,6 +26,8 @@ constexpr size_t WAKE_BATCH = 64;
 constexpr size_t CLAIM_BATCH = 16;
 // The most a worker reads at once for a batch; a batch that spans more is read entry by entry.
 constexpr uint64_t BATCH_READ_LIMIT = 256 << 10;
+// The most done entries handed over to the caller at once.
+constexpr size_t HAND_OVER_BATCH = 256;
 
 std::string ParentOf(const std::string& rel) {
     const size_t slash = rel.rfind('/');
@@ -116,8 +118,10 @@ ExtractPipeline::~ExtractPipeline() {
         std::lock_guard lock(mutex_);
         stop_ = true;
     }
+    if (folders_) folders_->Stop();
     workChanged_.notify_all();
     for (std::thread& worker : workers_) worker.join();
+    folders_.reset();
 }
 
 std::string ExtractPipeline::Start(std::optional<uint64_t> archiveStart) {
@@ -128,6 +132,10 @@ std::string ExtractPipeline::Start(std::optional<uint64_t> archiveStart) {
                std::to_string(directory_.ArchiveStart()) + ", not at " +
                std::to_string(*archiveStart);
     }
+    // The folders are made while the directory is read through below.
+    folders_ = std::make_unique<FolderMaker>(archivePath_, targetFolder_,
+                                             [this] { FoldersProgressed(); });
+    folders_->Start();
     const unsigned workers = std::max(1u, options_.workers);
     workerBytes_ = PlanWorkerMemory(workers);
     if (!directoryError_.empty()) return directoryError_;
@@ -160,7 +168,7 @@ std::string ExtractPipeline::Start(std::optional<uint64_t> archiveStart) {
 }
 
 uint64_t ExtractPipeline::PlanWorkerMemory(unsigned workers) {
-    const uint64_t share = options_.memoryBudget / workers;
+    const uint64_t share = std::min(options_.memoryBudget / workers, options_.workerMemory);
     uint64_t size = options_.minWorkerBytes;
     ZipEntry entry;
     while (directory_.Next(&entry, &directoryError_)) {
@@ -192,6 +200,18 @@ ExtractPipeline::Slot* ExtractPipeline::SlotFor(size_t index) {
     return &window_[index - windowBase_];
 }
 
+bool ExtractPipeline::FoldersReadyFor(size_t index) const {
+    return folders_->Ended() || index < folders_->MadeBefore();
+}
+
+void ExtractPipeline::FoldersProgressed() {
+    // A worker sets the flag before it looks at the maker's progress (see Claim), and the
+    // maker publishes its progress before it looks at the flag: one of them sees the other.
+    if (!waitingForFolders_.load() || !waitingForFolders_.exchange(false)) return;
+    { std::lock_guard lock(mutex_); }  // the worker is waiting by the time this is taken
+    workChanged_.notify_all();
+}
+
 bool ExtractPipeline::PathBusy(unsigned worker, const std::string& rel) const {
     for (unsigned w = 0; w < busyRel_.size(); ++w) {
         if (w == worker) continue;  // a worker writes its own files in archive order
@@ -214,13 +234,18 @@ bool ExtractPipeline::Claim(std::unique_lock<std::mutex>& lock, Worker& worker, 
         }
         const ZipEntry& entry = slot->entry;
 
+        if (!FoldersReadyFor(i)) {
+            waitingForFolders_ = true;
+            if (!FoldersReadyFor(i)) workChanged_.wait(lock);
+            continue;
+        }
         std::string error = slot->error;
         if (error.empty()) error = ExtractTree::RelativePath(entry.name, &slot->rel);
         if (error.empty() && entry.isFolder) {
-            // Folders are made here, in archive order, so that a folder's own entry and the
-            // files inside it cannot race to create it with different modes. A failure is
-            // not reported: the files inside report theirs.
-            worker.tree.MakeFolder(slot->rel, entry.mode);
+            // Folders are made in archive order, by the folder maker or else here, so that a
+            // folder's own entry and the files inside it cannot race to create it with
+            // different modes. A failure is not reported: the files inside report theirs.
+            if (i >= folders_->MadeBefore()) worker.tree.MakeFolder(slot->rel, entry.mode);
             ++nextClaim_;
             Finish(i, "");
             continue;
@@ -253,6 +278,7 @@ bool ExtractPipeline::Claim(std::unique_lock<std::mutex>& lock, Worker& worker, 
 bool ExtractPipeline::ClaimNext(Worker& worker, const std::string& parent, Job* job) {
     if (stop_ || nextClaim_ >= Count()) return false;
     const size_t i = nextClaim_;
+    if (!FoldersReadyFor(i)) return false;
     Slot* slot = SlotFor(i);
     if (slot == nullptr || !slot->error.empty()) return false;
     const ZipEntry& entry = slot->entry;
@@ -330,7 +356,10 @@ std::string ExtractPipeline::ExtractFile(Worker& worker, const Slot& slot, const
 void ExtractPipeline::Finish(size_t index, std::string error) {
     Slot& slot = window_[index - windowBase_];
     // After a failure the extraction ends there: claim nothing more.
-    if (!error.empty()) stop_ = true;
+    if (!error.empty()) {
+        stop_ = true;
+        folders_->Stop();
+    }
     slot.error = std::move(error);
     slot.done = true;
 
@@ -349,6 +378,9 @@ void ExtractPipeline::Finish(size_t index, std::string error) {
 }
 
 std::string ExtractPipeline::Name(size_t index) {
+    if (index >= readyBase_ && index - readyBase_ < ready_.size()) {
+        return ready_[index - readyBase_].name;
+    }
     std::lock_guard lock(mutex_);
     awaited_ = index;
     const Slot* slot = SlotFor(index);
@@ -357,6 +389,12 @@ std::string ExtractPipeline::Name(size_t index) {
 }
 
 std::string ExtractPipeline::Wait(size_t index) {
+    if (!ready_.empty() && index == readyBase_) {
+        std::string error = std::move(ready_.front().error);
+        ready_.pop_front();
+        ++readyBase_;
+        return error;
+    }
     std::unique_lock lock(mutex_);
     awaited_ = index;
     Slot* slot = SlotFor(index);
@@ -369,9 +407,24 @@ std::string ExtractPipeline::Wait(size_t index) {
         window_.pop_front();
         ++windowBase_;
     }
+    HandOverDone(index);
     if (workerWaits_) {
         workerWaits_ = false;
         workChanged_.notify_all();
     }
     return error;
+}
+
+void ExtractPipeline::HandOverDone(size_t after) {
+    ready_.clear();
+    readyBase_ = after + 1;
+    // Only entries past the one waited for, in order, with nothing before them left behind.
+    if (windowBase_ != readyBase_) return;
+    while (ready_.size() < HAND_OVER_BATCH && !window_.empty() && window_.front().done &&
+           windowBase_ < oldestUnfinished_) {
+        Slot& slot = window_.front();
+        ready_.push_back({std::move(slot.entry.name), std::move(slot.error)});
+        window_.pop_front();
+        ++windowBase_;
+    }
 }

@@ -6,10 +6,12 @@
 // are needed, and only a bounded window of entries is held at a time.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,16 +21,20 @@
 #include "base/file_descriptor.h"
 #include "base/huge_buffer.h"
 #include "installer/entry_data.h"
+#include "installer/folder_maker.h"
 #include "installer/zip_reader.h"
 
 struct ExtractOptions {
     unsigned workers = 2;
-    // Memory for entries held at once, shared out evenly: each worker inflates into its own
-    // part, so that no worker ever waits for memory another one holds. Entries that do not
-    // fit in a worker's part are streamed.
-    uint64_t memoryBudget = uint64_t{20} << 20;
+    // Memory for entries held at once, by all workers together: each worker inflates into
+    // its own part, so that no worker ever waits for memory another one holds. Entries that
+    // do not fit in a worker's part are streamed.
+    uint64_t memoryBudget = uint64_t{40} << 20;
+    // The most one worker's part takes: with few workers, each one's part is sized for the
+    // larger entries, with many, the budget is shared out, down to minWorkerBytes.
+    uint64_t workerMemory = uint64_t{16} << 20;
     // A worker's part is sized for the largest entry that fits in it, but not below this
-    // (small files are taken several at a time).
+    // (small files are taken several at a time, and a streamed entry is inflated in it).
     uint64_t minWorkerBytes = uint64_t{2} << 20;
     // How streamed entries are inflated.
     StreamOptions stream;
@@ -71,6 +77,13 @@ class ExtractPipeline {
         uint8_t* region = nullptr;  // null: stream the entry
     };
     class Worker;
+    // What the caller has been handed ahead of its Name and Wait calls: entries that were
+    // done when it last waited, so that following the extraction takes the lock once per
+    // batch of entries rather than twice per entry.
+    struct Ready {
+        std::string name;
+        std::string error;
+    };
 
     void Work(unsigned id);
     // Inflates (or streams) one file entry and writes its file.
@@ -85,6 +98,13 @@ class ExtractPipeline {
     // window is full (index too far ahead of the caller).
     Slot* SlotFor(size_t index);
     bool FitsInMemory(const ZipEntry& entry) const;
+    // True when the folder entries before entry index have been made (or will not be made
+    // ahead: the worker that claims a folder entry then makes it).
+    bool FoldersReadyFor(size_t index) const;
+    // Called by the folder maker as it goes: wakes the workers that wait for it.
+    void FoldersProgressed();
+    // Moves the done entries after the one just waited for to the caller's side. Called locked.
+    void HandOverDone(size_t after);
     uint64_t PlanWorkerMemory(unsigned workers);
     // True while another worker has the file at rel in hand.
     bool PathBusy(unsigned worker, const std::string& rel) const;
@@ -118,4 +138,12 @@ class ExtractPipeline {
     std::vector<std::vector<std::string>> busyRel_;
     bool stop_ = false;
     std::vector<std::thread> workers_;
+    // Set by a worker before it waits for the folder maker; the maker then wakes it.
+    std::atomic<bool> waitingForFolders_{false};
+    // Declared after what its callback uses, so that it stops first.
+    std::unique_ptr<FolderMaker> folders_;
+
+    // The caller's own: entries handed over, the first being readyBase_.
+    std::deque<Ready> ready_;
+    size_t readyBase_ = 0;
 };

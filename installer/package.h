@@ -13,7 +13,10 @@
 inline constexpr const char* TEMP_ZIP_FILE = "OrvantisTemp.zip";
 inline constexpr const char* TEMP_FOLDER = "OrvantisTemp";
 
-// The worker count for this machine: two where there are two processors or more.
+// The extraction's options where this process may use the given number of processors: a
+// worker for each, as far as the memory budget goes.
+ExtractOptions ExtractOptionsFor(unsigned processors);
+// The same for the processors this process may use now.
 ExtractOptions DefaultExtractOptions();
 
 // The extraction that GetSourceFile starts while it copies, for Unzip to take over: its

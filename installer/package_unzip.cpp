@@ -1,12 +1,16 @@
 // Unzip: extract the temporary archive into the temporary folder.
+#include <algorithm>
 #include <cmath>
-#include <thread>
 
+#include "base/processors.h"
 #include "installer/extract_pipeline.h"
 #include "installer/folder_move.h"
 #include "installer/package.h"
 
 namespace {
+
+// Threads that inflate one long stream: each holds a piece of it in memory.
+constexpr unsigned MOST_INFLATE_THREADS = 4;
 
 int UnzipProgress(size_t i, size_t n) {
     return static_cast<int>(std::trunc(static_cast<float>(i) / static_cast<float>(n) * 55.0f)) + 10;
@@ -30,11 +34,17 @@ std::string FollowExtraction(InstallerUi& ui, ExtractPipeline& pipeline) {
 
 }  // namespace
 
-ExtractOptions DefaultExtractOptions() {
+ExtractOptions ExtractOptionsFor(unsigned processors) {
     ExtractOptions options;
-    options.workers = std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+    // A worker for each processor, as long as each keeps a part of the memory budget that
+    // holds the usual entries whole.
+    const uint64_t mostWorkers = std::max<uint64_t>(1, options.memoryBudget / options.minWorkerBytes);
+    options.workers = static_cast<unsigned>(std::clamp<uint64_t>(processors, 1, mostWorkers));
+    options.stream.parallel.threads = std::clamp(processors, 1u, MOST_INFLATE_THREADS);
     return options;
 }
+
+ExtractOptions DefaultExtractOptions() { return ExtractOptionsFor(UsableProcessors()); }
 
 std::string Unzip(InstallerUi& ui) { return Unzip(ui, DefaultExtractOptions()); }
 

@@ -49,6 +49,14 @@ int main(int argc, char** argv) {
             options.workers = static_cast<unsigned>(std::stoul(argv[2]));
             argv += 2;
             argc -= 2;
+        } else if (argc >= 4 && std::string(argv[1]) == "--inflate-threads") {
+            options.stream.parallel.threads = static_cast<unsigned>(std::stoul(argv[2]));
+            argv += 2;
+            argc -= 2;
+        } else if (argc >= 4 && std::string(argv[1]) == "--memory") {
+            options.memoryBudget = std::stoull(argv[2]) << 20;
+            argv += 2;
+            argc -= 2;
         } else if (argc >= 3 && std::string(argv[1]) == "--flush") {
             flush = true;
             ++argv;
@@ -58,7 +66,7 @@ int main(int argc, char** argv) {
         }
     }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s [--workers N] [--flush] PACKAGE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--workers N] [--inflate-threads N] [--memory MB] [--flush] PACKAGE\n", argv[0]);
         return 2;
     }
     struct stat st {};
