@@ -29,11 +29,6 @@ constexpr uint64_t BATCH_READ_LIMIT = 256 << 10;
 // The most done entries handed over to the caller at once.
 constexpr size_t HAND_OVER_BATCH = 256;
 
-std::string ParentOf(const std::string& rel) {
-    const size_t slash = rel.rfind('/');
-    return slash == std::string::npos ? "." : rel.substr(0, slash);
-}
-
 }  // namespace
 
 // What a worker keeps between entries: its own view of the target folder (open folders),
@@ -212,11 +207,15 @@ void ExtractPipeline::FoldersProgressed() {
     workChanged_.notify_all();
 }
 
-bool ExtractPipeline::PathBusy(unsigned worker, const std::string& rel) const {
+bool ExtractPipeline::PathBusy(unsigned worker, const std::string& rel, bool orInside) const {
     for (unsigned w = 0; w < busyRel_.size(); ++w) {
         if (w == worker) continue;  // a worker writes its own files in archive order
-        if (std::find(busyRel_[w].begin(), busyRel_[w].end(), rel) != busyRel_[w].end()) {
-            return true;
+        for (const std::string& busy : busyRel_[w]) {
+            if (busy == rel) return true;
+            if (orInside && busy.size() > rel.size() && busy.starts_with(rel) &&
+                busy[rel.size()] == '/') {
+                return true;
+            }
         }
     }
     return false;
@@ -245,7 +244,15 @@ bool ExtractPipeline::Claim(std::unique_lock<std::mutex>& lock, Worker& worker, 
             // Folders are made in archive order, by the folder maker or else here, so that a
             // folder's own entry and the files inside it cannot race to create it with
             // different modes. A failure is not reported: the files inside report theirs.
-            if (i >= folders_->MadeBefore()) worker.tree.MakeFolder(slot->rel, entry.mode);
+            const bool madeAhead = folders_->MadeAhead(i);
+            // Earlier files that may make this folder first (inside it, or of its own name)
+            // are written first, as in archive order.
+            if (!madeAhead && PathBusy(worker.id, slot->rel, /*orInside=*/true)) {
+                workerWaits_ = true;
+                workChanged_.wait(lock);
+                continue;
+            }
+            if (!madeAhead) worker.tree.MakeFolder(slot->rel, entry.mode);
             ++nextClaim_;
             Finish(i, "");
             continue;
@@ -286,7 +293,7 @@ bool ExtractPipeline::ClaimNext(Worker& worker, const std::string& parent, Job* 
         return false;
     }
     if (!ExtractTree::RelativePath(entry.name, &slot->rel).empty()) return false;
-    if (ParentOf(slot->rel) != parent || PathBusy(worker.id, slot->rel)) return false;
+    if (ExtractTree::ParentOf(slot->rel) != parent || PathBusy(worker.id, slot->rel)) return false;
     job->region = worker.Allocate(RegionSize(entry));
     if (job->region == nullptr) return false;
     job->index = i;
@@ -307,7 +314,7 @@ void ExtractPipeline::Work(unsigned id) {
         batch.assign(1, job);
         slots.assign(1, &window_[job.index - windowBase_]);
         if (job.region != nullptr) {
-            const std::string parent = ParentOf(slots.front()->rel);
+            const std::string parent = ExtractTree::ParentOf(slots.front()->rel);
             while (batch.size() < CLAIM_BATCH && ClaimNext(worker, parent, &job)) {
                 batch.push_back(job);
                 slots.push_back(&window_[job.index - windowBase_]);

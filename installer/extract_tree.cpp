@@ -39,6 +39,11 @@ std::string ExtractTree::RelativePath(const std::string& entryName, std::string*
     return "";
 }
 
+std::string ExtractTree::ParentOf(const std::string& rel) {
+    const size_t slash = rel.rfind('/');
+    return slash == std::string::npos ? "." : rel.substr(0, slash);
+}
+
 std::string ExtractTree::DisplayPath(const std::string& rel) const {
     return rel == "." ? rootName_ : rootName_ + "/" + rel;
 }
@@ -120,9 +125,8 @@ std::string ExtractTree::MakeFolder(const std::string& rel, mode_t mode) {
 
 std::string ExtractTree::CreateFile(const std::string& rel, mode_t mode, FileDescriptor* out) {
     if (rel == ".") return DisplayPath(rel) + " is the extraction folder itself, not a file";
-    const size_t slash = rel.rfind('/');
-    const std::string parent = slash == std::string::npos ? "." : rel.substr(0, slash);
-    const std::string name = slash == std::string::npos ? rel : rel.substr(slash + 1);
+    const std::string parent = ParentOf(rel);
+    const std::string name = parent == "." ? rel : rel.substr(parent.size() + 1);
     int parentFd = -1;
     std::string err = OpenFolder(parent, CREATED_PARENT_MODE, Expect::Existing, &parentFd);
     if (!err.empty()) return err;

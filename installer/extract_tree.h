@@ -18,6 +18,9 @@ class ExtractTree {
     // itself). Absolute names and names that climb out of the tree are errors.
     static std::string RelativePath(const std::string& entryName, std::string* rel);
 
+    // The folder that holds rel ("." for the tree itself).
+    static std::string ParentOf(const std::string& rel);
+
     // Creates the folder rel (created parents get 0777, the folder itself mode; both before
     // the creation mask). An existing folder is left as it is.
     std::string MakeFolder(const std::string& rel, mode_t mode);

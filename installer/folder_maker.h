@@ -8,8 +8,10 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class FolderMaker {
   public:
@@ -31,12 +33,18 @@ class FolderMaker {
     // Every folder entry with an index below this has been made (or failed to be made: the
     // files inside then report the failure).
     size_t MadeBefore() const { return madeBefore_.load(); }
+    // True when the folder entry index (below MadeBefore) was made here. A folder entry
+    // that an earlier entry of the archive may meet first (a file inside it, or a file of
+    // its own name) is left to be made in its turn, as in archive order.
+    bool MadeAhead(size_t index) const;
     // True once the maker is done, all of the archive or only up to MadeBefore (when the
     // directory could not be read further, or it was stopped).
     bool Ended() const { return ended_.load(); }
 
   private:
     void Run();
+    // Leaves the folder entry index to be made in its turn.
+    void LeaveForItsTurn(size_t index);
 
     const std::string archivePath_;
     const std::string targetFolder_;
@@ -44,5 +52,7 @@ class FolderMaker {
     std::atomic<size_t> madeBefore_{0};
     std::atomic<bool> ended_{false};
     std::atomic<bool> stop_{false};
+    mutable std::mutex leftMutex_;
+    std::vector<size_t> leftForTheirTurn_;
     std::thread thread_;
 };

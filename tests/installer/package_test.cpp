@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "base/processors.h"
 #include "installer/deflate_stream.h"
 #include "installer/extract_pipeline.h"
 #include "installer/zip_reader.h"
@@ -220,6 +221,26 @@ struct ZipToolCase {
     const char* options;
     bool folderEntries;
 };
+
+// A worker for each processor the process may use, up to what the memory budget holds
+// with a useful part for each: on a large server the memory stays bounded.
+TEST(ExtractOptionsFor, WorkersFollowTheProcessorsWithinTheMemoryBudget) {
+    const struct {
+        unsigned processors;
+        unsigned workers;
+        unsigned inflateThreads;
+    } cases[] = {{1, 1, 1}, {2, 2, 2}, {4, 4, 4}, {15, 15, 4}, {20, 20, 4}, {64, 20, 4}, {1024, 20, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.processors) + " processors");
+        const ExtractOptions options = ExtractOptionsFor(c.processors);
+        EXPECT_EQ(options.workers, c.workers);
+        EXPECT_EQ(options.stream.parallel.threads, c.inflateThreads);
+        const uint64_t part = std::min(options.memoryBudget / options.workers, options.workerMemory);
+        EXPECT_GE(part, options.minWorkerBytes);
+        EXPECT_LE(part * options.workers, uint64_t{40} << 20);
+    }
+    EXPECT_EQ(DefaultExtractOptions().workers, std::min(UsableProcessors(), 20u));
+}
 
 TEST_F(PackageTest, ExtractsInfoZipArchivesWithModesAndLogsEveryEntry) {
     const std::vector<ZipToolCase> cases = {
@@ -476,6 +497,59 @@ z.close()
         EXPECT_EQ(ReadFile(Work("OrvantisTemp/b/f17")), expected);
         EXPECT_EQ(Mode(Work("OrvantisTemp/b/f17")), 0644u & ~mask);
         EXPECT_EQ(ui.logs.size(), 80u + 4u);
+    }
+}
+
+TEST_F(PackageTest, FolderEntriesEndAsInArchiveOrderThoughTheyAreMadeAhead) {
+    // Folders are made ahead of the files, on a thread of their own. Where an earlier entry
+    // makes a folder first (a file inside it, created on demand with 0777), or stands where
+    // a later entry wants a folder, the result must still be that of archive order.
+    PlaceTempArchive(ZipWithPython(R"(
+def put(name, data, system):
+    info = zipfile.ZipInfo(name)
+    info.create_system = system
+    info.external_attr = (0o40755 if name.endswith('/') else 0o100644) << 16
+    z.writestr(info, data)
+z = zipfile.ZipFile(out, 'w')
+put('late/inner/file', 'made before its folders', 0)
+put('late/', '', 0)
+put('late/inner/', '', 0)
+put('same', 'a file where a folder comes later', 3)
+put('same/', '', 3)
+put('early/', '', 0)
+put('early/file', 'in a folder made ahead', 0)
+for k in range(300):
+    put('many/%03d/' % k, '', 0)
+    put('many/%03d/file' % k, 'file %d' % k, 3)
+z.close()
+)"));
+    const std::string archive = ReadFile(Work("OrvantisTemp.zip"));
+    for (const unsigned workers : {1u, 4u, 15u}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        Shell("rm -rf '" + work + "' && mkdir '" + work + "'");
+        WriteFile(Work("OrvantisTemp.zip"), archive);
+        ScopedWorkFolder cwd(work);
+        // No creation mask (the folder restores it): a folder made on demand and one made
+        // from an MS-DOS folder entry then differ.
+        umask(0);
+        RecordingUi ui;
+        ExtractOptions options;
+        options.workers = workers;
+        ASSERT_EQ(Unzip(ui, options), "");
+        // Folder entries made on MS-DOS get 0755; folders made on demand 0777.
+        EXPECT_EQ(Mode(Work("OrvantisTemp/late")), 0777u);
+        EXPECT_EQ(Mode(Work("OrvantisTemp/late/inner")), 0777u);
+        EXPECT_EQ(ReadFile(Work("OrvantisTemp/late/inner/file")), "made before its folders");
+        EXPECT_EQ(ReadFile(Work("OrvantisTemp/same")), "a file where a folder comes later");
+        EXPECT_EQ(Mode(Work("OrvantisTemp/early")), 0755u);
+        EXPECT_EQ(ReadFile(Work("OrvantisTemp/early/file")), "in a folder made ahead");
+        for (const int k : {0, 150, 299}) {
+            char folder[32];
+            std::snprintf(folder, sizeof folder, "OrvantisTemp/many/%03d", k);
+            EXPECT_EQ(Mode(Work(folder)), 0755u);
+            EXPECT_EQ(ReadFile(Work(std::string(folder) + "/file")), "file " + std::to_string(k));
+        }
+        EXPECT_EQ(ui.logs.size(), 607u);
     }
 }
 
