@@ -95,7 +95,7 @@ TEST(FolderZip, StoresWhatDeflateDoesNotMakeSmaller) {
         {"conf/deep/empty", 0},
         {"random.bin", 0},
         {"tiny", 0},
-        {"tool", 8},
+        {"tool", 0},     // 17 bytes of script do not shrink
         {"big.dat", 8},  // pieces are always deflated: zlib stores what does not shrink
     };
     std::map<std::string, uint16_t> got;
