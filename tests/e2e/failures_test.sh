@@ -41,9 +41,10 @@ expect_error() {
     wait_for "the log line \"[ERROR]$shown\"" log_has_line "[ERROR]$shown"
 }
 
-# damage_stored_data PACKAGE ENTRY: overwrites 256 bytes in the middle of the first deflate
-# block of ENTRY, which must be a stored block (as zlib makes for random bytes): the entry
-# still inflates, to the wrong bytes, so its CRC-32 cannot match.
+# damage_stored_data PACKAGE ENTRY: overwrites 256 bytes in the middle of ENTRY's bytes, which
+# must be kept as they are: a stored entry (as orvantis-pack makes of random bytes), or a
+# deflated one whose first block is a stored block. The entry still unpacks, to the wrong
+# bytes, so its CRC-32 cannot match.
 damage_stored_data() {
     python3 - "$1" "$2" <<'PYTHON'
 import io, struct, sys, zipfile
@@ -54,10 +55,13 @@ info = zipfile.ZipFile(io.BytesIO(bytes(data[start:-14]))).getinfo(name)
 header = start + info.header_offset
 name_len, extra_len = struct.unpack('<HH', data[header + 26:header + 30])
 block = header + 30 + name_len + extra_len
-length, check = struct.unpack('<HH', data[block + 1:block + 5])
-if info.compress_type != zipfile.ZIP_DEFLATED or data[block] & 6 or length ^ check != 0xFFFF or length < 1024:
-    sys.exit('the first deflate block of %s is not a stored block' % name)
-middle = block + 5 + length // 2 - 128
+if info.compress_type == zipfile.ZIP_STORED and info.file_size >= 1024:
+    middle = block + info.file_size // 2 - 128
+else:
+    length, check = struct.unpack('<HH', data[block + 1:block + 5])
+    if info.compress_type != zipfile.ZIP_DEFLATED or data[block] & 6 or length ^ check != 0xFFFF or length < 1024:
+        sys.exit('%s is neither stored nor starts with a stored deflate block' % name)
+    middle = block + 5 + length // 2 - 128
 data[middle:middle + 256] = b'Z' * 256
 open(path, 'wb').write(data)
 PYTHON

@@ -36,7 +36,9 @@ done
 for folder in sqlite/ Log/ conf/ InfluxDB/data/ Service/grafana/data/; do
     zipinfo good.zip "$folder" | grep -q '^drwx' || fail "no folder entry $folder"
 done
-zipinfo good.zip sqlite/Orvantis.db | grep -q ' defX ' || fail "files are not deflated"
+# The demo's 67-byte database does not shrink, so it is stored; its tools' scripts shrink.
+zipinfo good.zip EventJournal | grep -q ' defN ' || fail "files are not deflated"
+zipinfo good.zip sqlite/Orvantis.db | grep -q ' stor ' || fail "a file that does not shrink is not stored"
 unzip -tq good.zip >/dev/null || fail "unzip -t finds damaged data"
 mkdir unpacked && (cd unpacked && unzip -q ../good.zip)
 diff -r "$product" unpacked || fail "unpacked archive differs from the product folder"
@@ -47,6 +49,40 @@ entries=$(unzip -Z1 good.zip | wc -l)
 grep -qx 'offset   0000000070001' list || fail "--list offset: $(cat list)"
 grep -qx "archive  $archive_size bytes" list || fail "--list archive size: $(cat list)"
 grep -q "^entries  $entries (" list || fail "--list entry count, want $entries: $(cat list)"
+
+# --- The same bytes on one CPU and on all, and unzip gives the same tree back --------------
+# Random files (stored), a file big enough to be packed in pieces, modes and empty folders.
+cp -a "$product" mixed
+mkdir -p mixed/empty/inner
+head -c 300000 /dev/urandom >mixed/random.bin
+{ seq 1 2000000; head -c 9000000 /dev/urandom; } >mixed/big.dat
+chmod 600 mixed/conf/* && chmod 700 mixed/Log
+"$pack" image mixed mixed-all || fail "packing the mixed folder failed"
+taskset -c 0 "$pack" image mixed mixed-one || fail "packing the mixed folder on one CPU failed"
+cmp -s mixed-all mixed-one || fail "packages made on one CPU and on all differ"
+tail -c +70002 mixed-all | head -c -14 >mixed.zip
+zipinfo mixed.zip random.bin | grep -q ' stor ' || fail "random.bin is not stored"
+mkdir unmixed && (cd unmixed && unzip -q ../mixed.zip) || fail "unzip cannot unpack the mixed archive"
+manifest() { (cd "$1" && find . -mindepth 1 -printf '%P %y %m %s\n' | LC_ALL=C sort); }
+diff <(manifest mixed) <(manifest unmixed) || fail "unzip gives other names, types, modes or sizes"
+diff -r mixed unmixed >/dev/null || fail "unzip gives other contents"
+
+# --- Progress: one rewritten line on a terminal, nothing on a file -------------------------
+"$pack" image mixed quiet 2>quiet.err || fail "packing with stderr on a file failed"
+[[ ! -s quiet.err ]] || fail "stderr on a file got: $(cat quiet.err)"
+socket=pack-progress-$$
+tm() { tmux -L "$socket" -f /dev/null "$@"; }
+trap 'tm kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+tm new-session -d -x 100 -y 10 "$(printf '%q ' "$pack" image mixed ontty); echo PACK-ENDED \$?; exec sleep 600"
+entries=$(unzip -Z1 mixed.zip | wc -l)
+for ((i = 0; i < 200; i++)); do
+    tm capture-pane -p | grep -q 'PACK-ENDED' && break
+    sleep 0.1
+done
+pane=$(tm capture-pane -p | sed '/^$/d')
+want="packing: $entries of $entries entries, $(find mixed -type f -printf '%s\n' | awk '{ s += $1 } END { printf "%.1f of %.1f", s / 1e6, s / 1e6 }') MB"
+[[ $pane == "$want"$'\n'"PACK-ENDED 0" ]] || fail "the terminal shows '$pane', want '$want' and the end"
+tm kill-server 2>/dev/null || true
 
 # --- A good package from a ZIP made by zip: the archive goes in byte for byte --------------
 (cd "$product" && zip -qr "$work/product.zip" .)

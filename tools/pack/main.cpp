@@ -1,5 +1,7 @@
 // orvantis-pack IMAGE PRODUCT OUT: makes an installer package from the installer's image and
 // the product (a ZIP archive or a folder). orvantis-pack --list PACKAGE describes one.
+#include <unistd.h>
+
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -33,7 +35,8 @@ int main(int argc, char** argv) {
         std::cerr << USAGE;
         return 2;
     }
-    const std::string err = WritePackage(argv[1], argv[2], argv[3]);
+    TerminalProgress progress(STDERR_FILENO);
+    const std::string err = WritePackage(argv[1], argv[2], argv[3], &progress);
     if (!err.empty()) return Fail(err);
     return 0;
 }

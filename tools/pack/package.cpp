@@ -45,19 +45,35 @@ std::string CheckImage(const std::string& image, int fd, uint64_t size) {
     return "";
 }
 
-// Opens the product as an archive: the ZIP itself, or a fresh ZIP of the folder.
-std::string OpenProductArchive(const std::string& product, const std::string& out, TempFile& zipped,
-                               FileDescriptor& fd, std::string& archivePath) {
-    struct stat st {};
-    if (stat(product.c_str(), &st) != 0) return "stat " + product + ": " + std::strerror(errno);
-    archivePath = product;
-    if (S_ISDIR(st.st_mode)) {
-        FileDescriptor placeholder;
-        if (std::string err = zipped.Create(out, ".zip", placeholder); !err.empty()) return err;
-        if (std::string err = ZipFolder(product, zipped.path()); !err.empty()) return err;
-        archivePath = zipped.path();
+// The package's archive from a ZIP product: checked, then copied in after the image.
+std::string AppendProductZip(const std::string& product, int outFd, const std::string& out,
+                             ArchiveInfo& info) {
+    FileDescriptor archiveFd;
+    uint64_t archiveSize = 0;
+    if (std::string err = OpenForReading(product, archiveFd); !err.empty()) return err;
+    if (std::string err = FileSize(archiveFd.Get(), product, archiveSize); !err.empty()) {
+        return err;
     }
-    return OpenForReading(archivePath, fd);
+    if (std::string err = InspectArchive(archiveFd.Get(), product, 0, archiveSize, info);
+        !err.empty()) {
+        return product + ": " + err;
+    }
+    return CopyRange(archiveFd.Get(), product, 0, archiveSize, outFd, out);
+}
+
+// The package's archive from a product folder: zipped straight into the package after the
+// image, then read back and checked like a ZIP product.
+std::string AppendZippedFolder(const std::string& product, int outFd, const std::string& out,
+                               uint64_t imageSize, PackProgress* progress, ArchiveInfo& info) {
+    uint64_t archiveSize = 0;
+    const ZipOptions options{AvailableWorkers(), progress};
+    if (std::string err = ZipFolder(product, outFd, out, options, archiveSize); !err.empty()) {
+        return err;
+    }
+    if (std::string err = InspectArchive(outFd, out, imageSize, archiveSize, info); !err.empty()) {
+        return product + ": " + err;
+    }
+    return "";
 }
 
 }  // namespace
@@ -84,43 +100,31 @@ std::string TrailerFor(uint64_t offset) {
 }
 
 std::string WritePackage(const std::string& image, const std::string& product,
-                         const std::string& out) {
+                         const std::string& out, PackProgress* progress) {
     FileDescriptor imageFd;
     uint64_t imageSize = 0;
     if (std::string err = OpenForReading(image, imageFd); !err.empty()) return err;
     if (std::string err = FileSize(imageFd.Get(), image, imageSize); !err.empty()) return err;
     if (std::string err = CheckImage(image, imageFd.Get(), imageSize); !err.empty()) return err;
-
-    TempFile zipped;
-    FileDescriptor archiveFd;
-    std::string archivePath;
-    uint64_t archiveSize = 0;
-    if (std::string err = OpenProductArchive(product, out, zipped, archiveFd, archivePath);
-        !err.empty()) {
-        return err;
-    }
-    if (std::string err = FileSize(archiveFd.Get(), archivePath, archiveSize); !err.empty()) {
-        return err;
-    }
-    ArchiveInfo info;
-    if (std::string err = InspectArchive(archiveFd.Get(), archivePath, 0, archiveSize, info);
-        !err.empty()) {
-        return product + ": " + err;
-    }
-    if (std::string err = CheckCompanionTools(info); !err.empty()) return product + ": " + err;
+    struct stat st {};
+    if (stat(product.c_str(), &st) != 0) return "stat " + product + ": " + std::strerror(errno);
 
     TempFile staged;
     FileDescriptor outFd;
     if (std::string err = staged.Create(out, ".tmp", outFd); !err.empty()) return err;
-    const std::string trailer = TrailerFor(imageSize);
     if (std::string err = CopyRange(imageFd.Get(), image, 0, imageSize, outFd.Get(), out);
         !err.empty()) {
         return err;
     }
-    if (std::string err = CopyRange(archiveFd.Get(), archivePath, 0, archiveSize, outFd.Get(), out);
+    ArchiveInfo info;
+    if (std::string err = S_ISDIR(st.st_mode) ? AppendZippedFolder(product, outFd.Get(), out,
+                                                                   imageSize, progress, info)
+                                              : AppendProductZip(product, outFd.Get(), out, info);
         !err.empty()) {
         return err;
     }
+    if (std::string err = CheckCompanionTools(info); !err.empty()) return product + ": " + err;
+    const std::string trailer = TrailerFor(imageSize);
     if (std::string err = WriteAll(outFd.Get(), trailer.data(), trailer.size(), out);
         !err.empty()) {
         return err;

@@ -8,6 +8,8 @@
 #include <ostream>
 #include <string>
 
+#include "pack_progress.h"
+
 inline constexpr int TRAILER_DIGITS = 13;
 inline constexpr uint64_t TRAILER_LEN = TRAILER_DIGITS + 1;
 
@@ -17,11 +19,12 @@ std::optional<uint64_t> ReadTrailer(int fd, uint64_t size);
 // "0000003777969\n" for 3777969.
 std::string TrailerFor(uint64_t offset);
 
-// Builds OUT from IMAGE and PRODUCT (a ZIP archive or a folder to zip), after checking
-// both. OUT is written beside itself first and renamed into place, with the run bit set.
-// Error text, empty on success.
+// Builds OUT from IMAGE and PRODUCT (a ZIP archive or a folder to zip, on every CPU the
+// process may use), after checking both. OUT is written beside itself first and renamed into
+// place, with the run bit set; a failed run removes it again. Zipping a folder reports to
+// progress when it is given. Error text, empty on success.
 std::string WritePackage(const std::string& image, const std::string& product,
-                         const std::string& out);
+                         const std::string& out, PackProgress* progress = nullptr);
 
 // Prints the archive offset, the sizes and the entry count of a package.
 std::string ListPackage(const std::string& package, std::ostream& out);
