@@ -1,6 +1,5 @@
 #include "folder_zip.h"
 
-#include <sched.h>
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -119,14 +118,6 @@ class ArchiveWriter {
 };
 
 }  // namespace
-
-unsigned AvailableWorkers() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    const int count = CPU_COUNT(&set);
-    return count > 0 ? static_cast<unsigned>(count) : 1;
-}
 
 std::string ZipEntries(const std::vector<PackEntry>& entries, int fd, const std::string& path,
                        const ZipOptions& options, uint64_t& length) {

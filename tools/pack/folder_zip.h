@@ -17,9 +17,6 @@ struct ZipOptions {
     PackProgress* progress = nullptr;  // told after every entry, when given
 };
 
-// The workers the process may use: the CPUs in its affinity mask.
-unsigned AvailableWorkers();
-
 // Writes the archive of the listed entries to fd from its current position on (the archive's
 // offsets count from there); length receives the archive's size. Error text, empty on success.
 std::string ZipEntries(const std::vector<PackEntry>& entries, int fd, const std::string& path,

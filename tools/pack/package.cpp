@@ -10,6 +10,7 @@
 
 #include "archive_check.h"
 #include "base/file_io.h"
+#include "base/processors.h"
 #include "file_io.h"
 #include "folder_zip.h"
 
@@ -66,7 +67,7 @@ std::string AppendProductZip(const std::string& product, int outFd, const std::s
 std::string AppendZippedFolder(const std::string& product, int outFd, const std::string& out,
                                uint64_t imageSize, PackProgress* progress, ArchiveInfo& info) {
     uint64_t archiveSize = 0;
-    const ZipOptions options{AvailableWorkers(), progress};
+    const ZipOptions options{UsableProcessors(), progress};
     if (std::string err = ZipFolder(product, outFd, out, options, archiveSize); !err.empty()) {
         return err;
     }
