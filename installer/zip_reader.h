@@ -44,8 +44,8 @@ struct ZipEndRecord {
     // The directory's size or offset is left to a Zip64 end record.
     bool zip64Marked = false;
     bool locatorFound = false;
-    uint32_t zip64Disk = 0;  // the locator's: the disk that holds the Zip64 end record
-    uint32_t diskCount = 1;  // the locator's: how many disks the archive spans
+    uint32_t zip64Disk = 0;      // the locator's: the disk that holds the Zip64 end record
+    uint32_t diskCount = 1;      // the locator's: how many disks the archive spans
     uint64_t zip64Recorded = 0;  // where the locator says the Zip64 end record is
     bool zip64Found = false;
     uint64_t zip64Pos = 0;  // where it was found, in the file

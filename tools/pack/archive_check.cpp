@@ -202,7 +202,8 @@ std::string CheckCompanionTools(const ArchiveInfo& info) {
             return "companion tool " + std::string(tool) + " is missing at the archive root";
         }
         if (it->zip.isFolder) {
-            return "companion tool " + std::string(tool) + " is a folder in the archive, not a file";
+            return "companion tool " + std::string(tool) +
+                   " is a folder in the archive, not a file";
         }
         if ((it->zip.mode & S_IXUSR) == 0) {
             return "companion tool " + std::string(tool) +
