@@ -87,6 +87,7 @@ std::string ParseLocalHeader(const uint8_t* bytes, size_t n, uint64_t* headerLen
 
 std::string ZipDirectory::Open(const std::string& path) {
     path_ = path;
+    end_ = {};
     fd_.Reset(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd_.IsOpen()) return FsError("open", path, errno);
     struct stat st {};
@@ -112,6 +113,7 @@ std::string ZipDirectory::FindEnd() {
     size_t at = tail - END_RECORD_LEN + 1;
     while (at-- > 0 && Le32(&buf[at]) != END_RECORD_SIGNATURE) {
     }
+    end_.searched = true;
     if (at == static_cast<size_t>(-1)) return invalid;
     const uint8_t* end = &buf[at];
     const uint64_t endPos = fileSize_ - tail + at;
@@ -119,6 +121,13 @@ std::string ZipDirectory::FindEnd() {
     dirSize_ = Le32(end + 12);
     uint64_t dirOffset = Le32(end + 16);
     uint64_t recordPos = endPos;
+    end_.found = true;
+    end_.pos = endPos;
+    end_.disk = Le16(end + 4);
+    end_.directoryDisk = Le16(end + 6);
+    end_.diskEntries = Le16(end + 8);
+    end_.commentLength = Le16(end + 20);
+    end_.zip64Marked = dirSize_ == ZIP64_MARK || dirOffset == ZIP64_MARK;
 
     uint8_t locator[ZIP64_LOCATOR_LEN];
     if (endPos >= ZIP64_LOCATOR_LEN &&
@@ -126,6 +135,10 @@ std::string ZipDirectory::FindEnd() {
                   static_cast<off_t>(endPos - ZIP64_LOCATOR_LEN), &got, path_)
             .empty() &&
         got == sizeof locator && Le32(locator) == ZIP64_LOCATOR_SIGNATURE) {
+        end_.locatorFound = true;
+        end_.zip64Disk = Le32(locator + 4);
+        end_.zip64Recorded = Le64(locator + 8);
+        end_.diskCount = Le32(locator + 16);
         err = ReadZip64End(endPos - ZIP64_LOCATOR_LEN, &recordPos);
         if (!err.empty()) return err;
         uint8_t record[ZIP64_END_RECORD_LEN];
@@ -133,6 +146,11 @@ std::string ZipDirectory::FindEnd() {
         count_ = Le64(record + 32);
         dirSize_ = Le64(record + 40);
         dirOffset = Le64(record + 48);
+        end_.zip64Found = true;
+        end_.zip64Pos = recordPos;
+        end_.disk = Le32(record + 16);
+        end_.directoryDisk = Le32(record + 20);
+        end_.diskEntries = Le64(record + 24);
     }
     // The directory ends where the end record (or the Zip64 one) begins; bytes in front of
     // the archive move everything by the same distance.
@@ -163,6 +181,8 @@ std::string ZipDirectory::ReadZip64End(uint64_t locatorPos, uint64_t* recordPos)
 
 void ZipDirectory::Rewind() {
     read_ = 0;
+    recordBytes_ = 0;
+    zip64ExtraDamaged_ = false;
     bufferPos_ = bufferLen_ = 0;
     bufferFileEnd_ = dirStart_;
 }
@@ -212,16 +232,19 @@ bool ZipDirectory::Next(ZipEntry* e, std::string* error) {
     const auto* name = reinterpret_cast<const char*>(h + CENTRAL_HEADER_FIXED_LEN);
     // A name cut short by a zero byte is what the entry is called on disk too.
     e->name.assign(name, strnlen(name, nameLen));
+    e->nameCutShort = e->name.size() != nameLen;
     const uint16_t madeBy = Le16(h + 4);
     e->flags = Le16(h + 8);
     e->method = Le16(h + 10);
     e->crc32 = Le32(h + 16);
     e->compressedSize = Le32(h + 20);
     e->uncompressedSize = Le32(h + 24);
+    e->diskStart = Le16(h + 34);
     e->headerOffset = Le32(h + 42);
     if (!ApplyZip64Extra(h + CENTRAL_HEADER_FIXED_LEN + nameLen, extraLen, e,
                          e->uncompressedSize == ZIP64_MARK, e->compressedSize == ZIP64_MARK,
                          e->headerOffset == ZIP64_MARK)) {
+        zip64ExtraDamaged_ = true;
         *error = Damaged();
         return false;
     }
@@ -232,6 +255,7 @@ bool ZipDirectory::Next(ZipEntry* e, std::string* error) {
     e->headerReadHint =
         static_cast<uint32_t>(LOCAL_HEADER_FIXED_LEN + nameLen + extraLen + LOCAL_EXTRA_SLACK);
     bufferPos_ += recordLen;
+    recordBytes_ += recordLen;
     ++read_;
     return true;
 }

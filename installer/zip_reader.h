@@ -24,8 +24,31 @@ struct ZipEntry {
     uint32_t headerReadHint = 0;
     bool isFolder = false;
     mode_t mode = 0;  // permission bits to create the entry with (before the creation mask)
+    // Kept for tools that check an archive before it ships; extraction ignores both.
+    uint16_t diskStart = 0;     // the disk of a split archive the entry starts on
+    bool nameCutShort = false;  // the recorded name holds a zero byte; name is what precedes it
 
     bool IsEncrypted() const { return (flags & 1) != 0; }
+};
+
+// What the end records say besides where the directory is, as far as Open got. Extraction
+// ignores it; tools that check an archive before it ships read it.
+struct ZipEndRecord {
+    bool searched = false;  // the end of the file was read and searched for the end record
+    bool found = false;
+    uint64_t pos = 0;  // in the file
+    uint16_t commentLength = 0;
+    uint32_t disk = 0;           // this disk's number
+    uint32_t directoryDisk = 0;  // the disk the directory starts on
+    uint64_t diskEntries = 0;    // entries on this disk
+    // The directory's size or offset is left to a Zip64 end record.
+    bool zip64Marked = false;
+    bool locatorFound = false;
+    uint32_t zip64Disk = 0;      // the locator's: the disk that holds the Zip64 end record
+    uint32_t diskCount = 1;      // the locator's: how many disks the archive spans
+    uint64_t zip64Recorded = 0;  // where the locator says the Zip64 end record is
+    bool zip64Found = false;
+    uint64_t zip64Pos = 0;  // where it was found, in the file
 };
 
 // The central directory of an archive file. The end record may be followed by extra bytes
@@ -40,6 +63,14 @@ class ZipDirectory {
     uint64_t Count() const { return count_; }
     // Where the archive starts in the file: the bytes found in front of it.
     uint64_t ArchiveStart() const { return shift_; }
+    // Where the directory is in the file, and its size as recorded.
+    uint64_t DirectoryStart() const { return dirStart_; }
+    uint64_t DirectorySize() const { return dirSize_; }
+    const ZipEndRecord& End() const { return end_; }
+    // Bytes of directory records that Next has read since the start.
+    uint64_t DirectoryBytesRead() const { return recordBytes_; }
+    // Next failed on an entry's Zip64 extra field (the entry's name was read).
+    bool Zip64ExtraDamaged() const { return zip64ExtraDamaged_; }
 
     // Reads the next record into *entry; false after the last one or on an error (then
     // *error is set).
@@ -62,8 +93,11 @@ class ZipDirectory {
     uint64_t dirStart_ = 0;  // in the file
     uint64_t dirSize_ = 0;
     uint64_t shift_ = 0;  // added to every recorded offset
+    ZipEndRecord end_;
 
     uint64_t read_ = 0;  // records read since the start
+    uint64_t recordBytes_ = 0;
+    bool zip64ExtraDamaged_ = false;
     std::vector<uint8_t> buffer_;
     size_t bufferPos_ = 0;
     size_t bufferLen_ = 0;

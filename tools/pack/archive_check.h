@@ -1,7 +1,8 @@
-// Reads and checks the central directory of a ZIP archive the way the installer will meet
-// it: one archive (ZIP64 where it needs it, no split, no comment, offsets counted from its
-// own first byte), stored or deflated entries only, and entry names that stay inside the
-// folder they are extracted into, each name once.
+// Checks a ZIP archive before it is packed, on what the installer's own reader makes of it
+// and by the installer's own rules, and lists its entries as the installer will create them.
+// A package needs more than the installer refuses: one archive (ZIP64 where it needs it, no
+// split, no comment, offsets counted from its own first byte, its end record last), each
+// path once, and the companion tools at its root, executable by their owner.
 #pragma once
 
 #include <array>
@@ -9,14 +10,11 @@
 #include <string>
 #include <vector>
 
-struct ArchiveEntry {
-    std::string name;
-    uint16_t method = 0;
-    uint64_t compressedSize = 0;
-    uint64_t size = 0;
-    uint32_t unixMode = 0;  // 0 when the archive was not made on a Unix system
+#include "installer/zip_reader.h"
 
-    bool IsFolder() const { return !name.empty() && name.back() == '/'; }
+struct ArchiveEntry {
+    ZipEntry zip;
+    std::string path;  // where the installer creates it, relative to its extraction folder
 };
 
 struct ArchiveInfo {
@@ -27,13 +25,10 @@ struct ArchiveInfo {
 inline constexpr std::array<const char*, 5> COMPANION_TOOLS = {
     "VersionProbe", "SchemaUpdater", "EventJournal", "WatchOrvantis", "OrvantisMan"};
 
-// Checks the archive held in bytes [start, start + length) of fd and lists its entries.
-// Error text (without the file name) on the first problem found.
+// Checks the archive held in bytes [start, start + length) of the file at path (fd is open
+// on it) and lists its entries. Error text (without the file name) on the first problem found.
 std::string InspectArchive(int fd, const std::string& path, uint64_t start, uint64_t length,
                            ArchiveInfo& info);
 
 // Each companion tool must be a file entry at the root, executable by its owner.
 std::string CheckCompanionTools(const ArchiveInfo& info);
-
-// Why an entry name would land outside the extraction folder, or "" when it is fine.
-std::string CheckEntryName(const std::string& name);

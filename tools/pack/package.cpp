@@ -154,8 +154,8 @@ std::string ListPackage(const std::string& package, std::ostream& out) {
     }
     uint64_t folders = 0, unpacked = 0;
     for (const ArchiveEntry& entry : info.entries) {
-        folders += entry.IsFolder() ? 1 : 0;
-        unpacked += entry.size;
+        folders += entry.zip.isFolder ? 1 : 0;
+        unpacked += entry.zip.uncompressedSize;
     }
     std::string trailer = TrailerFor(*offset);
     trailer.pop_back();
