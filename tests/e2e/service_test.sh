@@ -6,7 +6,7 @@
 # the demo product's WatchOrvantis. The host's /etc is never written.
 set -euo pipefail
 
-driver=$BUILD_DIR/tests/installer_tests
+driver=$BUILD_DIR/tests/service_host_driver
 fixture=$SOURCE_DIR/tests/fixtures/Orvantisd-usr-local
 product=$SOURCE_DIR/demo/product
 
@@ -74,15 +74,14 @@ layout() {
     if [[ -n $missing ]]; then rmdir "$missing"; fi
 }
 
-# drive TEST DST: runs the driver test ServiceOnHost.TEST for DST; its report lands in $out.
+# drive STEP DST: the driver runs SetupInitd or StopOrvantis for DST; its report lands in $out.
 out=$work/report
 drive() {
     rm -f "$out"
-    if ! ORVANTIS_SERVICE_HOST_DRIVER=1 ORVANTIS_E2E_DST=$2 ORVANTIS_E2E_OUT=$out \
-        "$driver" --gtest_filter="ServiceOnHost.$1" >"$work/driver.log" 2>&1; then
+    if ! "$driver" "$1" "$2" "$out" >"$work/driver.log" 2>&1; then
         fail "driver $1 failed: $(cat "$work/driver.log")"
     fi
-    [[ -f $out ]] || fail "driver $1 wrote no report (skipped?): $(cat "$work/driver.log")"
+    [[ -f $out ]] || fail "driver $1 wrote no report: $(cat "$work/driver.log")"
 }
 
 # expect_report LINE...: the report must be exactly these lines.

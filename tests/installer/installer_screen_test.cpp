@@ -1,6 +1,7 @@
 // The installer's windows drawn on the in-memory terminal at 80 x 24 and compared with
-// whole-screen pictures: the main window, the quit and service questions, the error and
-// warning boxes, and the completion dialog with and without its check box. The pictures
+// pictures: the main window on the whole screen, then the quit and service questions, the
+// error and warning boxes, and the completion dialog with and without its check box, each
+// as the cells its window covers, with the main window's title row behind it. The pictures
 // were worked out from the layout rules (the arithmetic is in the comment above each
 // one), not copied from the screen.
 //
@@ -44,6 +45,13 @@ using namespace panekit;
 
 constexpr auto Deadline = std::chrono::seconds(10);
 
+// A rectangle of screen cells.
+struct Box {
+    int x, y, w, h;
+    std::pair<int, int> Pos() const { return {x, y}; }
+    std::pair<int, int> Size() const { return {w, h}; }
+};
+
 class InstallerScreenTest : public testsupport::InstallerWindowTest {
   protected:
     void SetUp() override {
@@ -58,6 +66,28 @@ class InstallerScreenTest : public testsupport::InstallerWindowTest {
     static std::string focused(const ControlPtr& window) {
         auto control = ActiveControl(window);
         return control ? control->Title() : "(none)";
+    }
+
+    // The text, back colour and text colour letters of the cells a dialog covers, and of
+    // a block inside it given relative to the dialog's top-left corner.
+    testsupport::Picture textIn(const Box& box) const {
+        return screen.Region(box.x, box.y, box.w, box.h);
+    }
+    testsupport::Picture backIn(const Box& box) const {
+        return screen.BgRegion(box.x, box.y, box.w, box.h);
+    }
+    testsupport::Picture foreIn(const Box& box, int x, int y, int w, int h = 1) const {
+        return screen.FgRegion(box.x + x, box.y + y, w, h);
+    }
+
+    // Behind a dialog the main window is no longer the top window: its border is thin.
+    void expectMainWindowBehind() const {
+        EXPECT_ROWS(
+            screen.Region(0, 0, 80, 1),
+            {"+[_^]- Orvantis 1.5.2 Setup -----------------------------------------------[X]  "});
+        EXPECT_ROWS(
+            screen.BgRegion(0, 0, 80, 1),
+            {"wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk"});
     }
 };
 
@@ -165,7 +195,9 @@ TEST_F(InstallerScreenTest, MainWindow) {
 //   OK at 43, caption at 43 + 3 = 46.
 // Height 1 + 1 + 5 + 1 + 4 + 1 = 13: rows 4..16. The title (22 characters for
 // " Orvantis 1.5.2 Setup ") starts at 28 + 6 = 34; room for 40 - 2 - 5 - 3 = 30.
-// Behind it the main window is no longer the top window: thin border.
+// Inside the box the button faces start on its row 12 - 4 = 8, the captions on row 9:
+// Yes at column 35 - 28 = 7, No at 50 - 28 = 22, a lone OK at 43 - 28 = 15.
+constexpr Box QuestionBox{28, 4, 40, 13};
 
 // The quit question ("Are you sure you want to quit " and the title, 52 characters):
 // the first 36 are "Are you sure you want to quit  Orvan" (two blanks before the
@@ -174,67 +206,42 @@ TEST_F(InstallerScreenTest, MainWindow) {
 TEST_F(InstallerScreenTest, QuitQuestionWrapsAndDefaultsToNo) {
     auto dlg = ConfirmationMsgBox(QuitQuestion, NO);
     RefreshScreen();
-    EXPECT_EQ(dlg->View->Pos(), std::make_pair(28, 4));
-    EXPECT_EQ(dlg->View->Size(), std::make_pair(40, 13));
-    EXPECT_ROWS(
-        screen.Rows(),
-        {
-            "+[_^]- Orvantis 1.5.2 Setup -----------------------------------------------[X]  ",
-            "|                                                                            |  ",
-            "|                                                                            |  ",
-            "|   Destination Folder    /usr/local/Orvantis                                |  ",
-            "|                           +[_^]= Orvantis 1.5.2 Setup =========[X]         |  ",
-            "|                           |                                      |         |  ",
-            "|                           | Are you sure you want to quit  Orvan |         |  ",
-            "|                           | tis 1.5.2 Setup                      |         |  ",
-            "|                           |                                      |         |  ",
-            "|                           |                                      |         |  ",
-            "|                           |                                      |        ^|  ",
-            "|                           |                                      |        ||  ",
-            "|                           |                                      |        ||  ",
-            "|                           |        Yes             No            |        ||  ",
-            "|                           |                                      |        ||  ",
-            "|                           |                                      |        ||  ",
-            "|                           +======================================+        v|  ",
-            "|                                                                            |  ",
-            "|                                                                            |  ",
-            "|                  OK                        Cancel                          |  ",
-            "|                                                                            |  ",
-            "|                                                                            |  ",
-            "|                                                                            |  ",
-            "+----------------------------------------------------------------------------+  ",
-        });
-    EXPECT_ROWS(
-        screen.BgRows(),
-        {
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwgggggggggggggggggggggggwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwgggggggggggggggggggggggwccccccccccccccccccccccccccccccccccccccccccccccccccwwkk",
-            "wwgggggggggggggggggggggggwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwbbbbbbbbbbbbbbbbbbbbbbbbwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwbbbbbbwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wcccccccccccccccccccccccccccwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwcccccccckwkk",
-            "wcccccccccccccccccccccccccccwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwcccccccckwkk",
-            "wcccccccccccccccccccccccccccwwwwwwwggggggggwwwwwwwggggggggwwwwwwwwwwcccccccckwkk",
-            "wcccccccccccccccccccccccccccwwwwwwwggggggggwwwwwwwggggggggwwwwwwwwwwcccccccckwkk",
-            "wcccccccccccccccccccccccccccwwwwwwwggggggggwwwwwwwggggggggwwwwwwwwwwcccccccckwkk",
-            "wcccccccccccccccccccccccccccwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwcccccccckwkk",
-            "wcccccccccccccccccccccccccccwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwcccccccckwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwgggggggggwwwwwwwwwwwwwwwwggggggggggggggwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwgggggggggwwwwwwwwwwwwwwwwggggggggggggggwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwgggggggggwwwwwwwwwwwwwwwwggggggggggggggwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-        });
+    EXPECT_EQ(dlg->View->Pos(), QuestionBox.Pos());
+    EXPECT_EQ(dlg->View->Size(), QuestionBox.Size());
+    EXPECT_ROWS(textIn(QuestionBox), {
+                                         "+[_^]= Orvantis 1.5.2 Setup =========[X]",
+                                         "|                                      |",
+                                         "| Are you sure you want to quit  Orvan |",
+                                         "| tis 1.5.2 Setup                      |",
+                                         "|                                      |",
+                                         "|                                      |",
+                                         "|                                      |",
+                                         "|                                      |",
+                                         "|                                      |",
+                                         "|        Yes             No            |",
+                                         "|                                      |",
+                                         "|                                      |",
+                                         "+======================================+",
+                                     });
+    EXPECT_ROWS(backIn(QuestionBox), {
+                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwggggggggwwwwwwwggggggggwwwwwwwwww",
+                                         "wwwwwwwggggggggwwwwwwwggggggggwwwwwwwwww",
+                                         "wwwwwwwggggggggwwwwwwwggggggggwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                                     });
+    expectMainWindowBehind();
     EXPECT_EQ(focused(dlg->View), "No");
-    EXPECT_ROWS(screen.FgRegion(35, 13, 8, 1), {"kkkkkkkk"});
-    EXPECT_ROWS(screen.FgRegion(50, 13, 8, 1), {"WWWWWWWW"});
+    EXPECT_ROWS(foreIn(QuestionBox, 7, 9, 8), {"kkkkkkkk"});
+    EXPECT_ROWS(foreIn(QuestionBox, 22, 9, 8), {"WWWWWWWW"});
 
     testsupport::RunningLoop loop;
     screen.terminal().PushKey(KeyEnter);
@@ -254,65 +261,42 @@ TEST_F(InstallerScreenTest, ServiceQuestionDefaultsToYes) {
     // The dialog raises the redraw flag once it is built.
     ASSERT_TRUE(testsupport::WaitUntil([] { return bl_UiRedraw.load(); }));
     RefreshScreen();
-    EXPECT_ROWS(
-        screen.Rows(),
-        {
-            "+[_^]- Orvantis 1.5.2 Setup -----------------------------------------------[X]  ",
-            "|                                                                            |  ",
-            "|                                                                            |  ",
-            "|   Destination Folder    /usr/local/Orvantis                                |  ",
-            "|                           +[_^]= Orvantis 1.5.2 Setup =========[X]         |  ",
-            "|                           |                                      |         |  ",
-            "|                           | Run as Linux service to start ?      |         |  ",
-            "|                           |                                      |         |  ",
-            "|                           |                                      |         |  ",
-            "|                           |                                      |         |  ",
-            "|                           |                                      |        ^|  ",
-            "|                           |                                      |        ||  ",
-            "|                           |                                      |        ||  ",
-            "|                           |        Yes             No            |        ||  ",
-            "|                           |                                      |        ||  ",
-            "|                           |                                      |        ||  ",
-            "|                           +======================================+        v|  ",
-            "|                                                                            |  ",
-            "|                                                                            |  ",
-            "|                  OK                        Cancel                          |  ",
-            "|                                                                            |  ",
-            "|                                                                            |  ",
-            "|                                                                            |  ",
-            "+----------------------------------------------------------------------------+  ",
-        });
-    EXPECT_ROWS(
-        screen.BgRows(),
-        {
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwgggggggggggggggggggggggwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwgggggggggggggggggggggggwccccccccccccccccccccccccccccccccccccccccccccccccccwwkk",
-            "wwgggggggggggggggggggggggwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwbbbbbbbbbbbbbbbbbbbbbbbbwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwbbbbbbwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wcccccccccccccccccccccccccccwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwcccccccckwkk",
-            "wcccccccccccccccccccccccccccwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwcccccccckwkk",
-            "wcccccccccccccccccccccccccccwwwwwwwggggggggwwwwwwwggggggggwwwwwwwwwwcccccccckwkk",
-            "wcccccccccccccccccccccccccccwwwwwwwggggggggwwwwwwwggggggggwwwwwwwwwwcccccccckwkk",
-            "wcccccccccccccccccccccccccccwwwwwwwggggggggwwwwwwwggggggggwwwwwwwwwwcccccccckwkk",
-            "wcccccccccccccccccccccccccccwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwcccccccckwkk",
-            "wcccccccccccccccccccccccccccwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwcccccccckwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwgggggggggwwwwwwwwwwwwwwwwggggggggggggggwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwgggggggggwwwwwwwwwwwwwwwwggggggggggggggwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwgggggggggwwwwwwwwwwwwwwwwggggggggggggggwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-        });
+    EXPECT_EQ(WindowManager().topWindow()->Pos(), QuestionBox.Pos());
+    EXPECT_EQ(WindowManager().topWindow()->Size(), QuestionBox.Size());
+    EXPECT_ROWS(textIn(QuestionBox), {
+                                         "+[_^]= Orvantis 1.5.2 Setup =========[X]",
+                                         "|                                      |",
+                                         "| Run as Linux service to start ?      |",
+                                         "|                                      |",
+                                         "|                                      |",
+                                         "|                                      |",
+                                         "|                                      |",
+                                         "|                                      |",
+                                         "|                                      |",
+                                         "|        Yes             No            |",
+                                         "|                                      |",
+                                         "|                                      |",
+                                         "+======================================+",
+                                     });
+    EXPECT_ROWS(backIn(QuestionBox), {
+                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwggggggggwwwwwwwggggggggwwwwwwwwww",
+                                         "wwwwwwwggggggggwwwwwwwggggggggwwwwwwwwww",
+                                         "wwwwwwwggggggggwwwwwwwggggggggwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                                     });
+    expectMainWindowBehind();
     EXPECT_EQ(focused(WindowManager().topWindow()), "Yes");
-    EXPECT_ROWS(screen.FgRegion(35, 13, 8, 1), {"WWWWWWWW"});
-    EXPECT_ROWS(screen.FgRegion(50, 13, 8, 1), {"kkkkkkkk"});
+    EXPECT_ROWS(foreIn(QuestionBox, 7, 9, 8), {"WWWWWWWW"});
+    EXPECT_ROWS(foreIn(QuestionBox, 22, 9, 8), {"kkkkkkkk"});
 
     testsupport::RunningLoop loop;
     screen.terminal().PushKey(KeyEnter);
@@ -329,137 +313,105 @@ const std::string LongError =
 // The title " Error " is drawn red with white text from column 34 (its colour tags take
 // no room). The log gets "[ERROR]" and the text as its only line, selected (white on
 // blue, the first 75 characters; column 76 is the scroll bar) on row 10, where the
-// dialog covers columns 28..67; one line puts the thumb at the end of the track:
-// position 7 - 3 = 4, row 10 + 4 + 1 = 15. OK, the only button, has the focus.
+// dialog covers columns 28..67, so columns 1..27 and 68..75 show it; one line puts the
+// thumb at the end of the track: position 7 - 3 = 4, row 10 + 4 + 1 = 15. OK, the only
+// button, has the focus.
 TEST_F(InstallerScreenTest, ErrorBox) {
     ErrorMsgBox(*installer, LongError);
     RefreshScreen();
     EXPECT_EQ(installer->p_LogBox->ItemCount(), 1);
-    EXPECT_ROWS(
-        screen.Rows(),
-        {
-            "+[_^]- Orvantis 1.5.2 Setup -----------------------------------------------[X]  ",
-            "|                                                                            |  ",
-            "|                                                                            |  ",
-            "|   Destination Folder    /usr/local/Orvantis                                |  ",
-            "|                           +[_^]= Error ========================[X]         |  ",
-            "|                           |                                      |         |  ",
-            "|                           | Cannot write /root/OrvantisTemp.zip: |         |  ",
-            "|                           |  No space left on device. The instal |         |  ",
-            "|                           | ler needs room for the package archi |         |  ",
-            "|                           | ve and for its extracted copy in the |         |  ",
-            "|[ERROR]Cannot write /root/O|  working folder; free some space the |. The in^|  ",
-            "|                           |                                      |        ||  ",
-            "|                           |                                      |        ||  ",
-            "|                           |                 OK                   |        ||  ",
-            "|                           |                                      |        ||  ",
-            "|                           |                                      |        O|  ",
-            "|                           +======================================+        v|  ",
-            "|                                                                            |  ",
-            "|                                                                            |  ",
-            "|                  OK                        Cancel                          |  ",
-            "|                                                                            |  ",
-            "|                                                                            |  ",
-            "|                                                                            |  ",
-            "+----------------------------------------------------------------------------+  ",
-        });
-    EXPECT_ROWS(
-        screen.BgRows(),
-        {
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwgggggggggggggggggggggggwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwgggggggggggggggggggggggwccccccccccccccccccccccccccccccccccccccccccccccccccwwkk",
-            "wwgggggggggggggggggggggggwwwwwwwwwrrrrrrrwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwbbbbbbbbbbbbbbbbbbbbbbbbwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwbbbbbbwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wbbbbbbbbbbbbbbbbbbbbbbbbbbbwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwbbbbbbbbkwkk",
-            "wcccccccccccccccccccccccccccwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwcccccccckwkk",
-            "wcccccccccccccccccccccccccccwwwwwwwwwwwwwwwggggggggwwwwwwwwwwwwwwwwwcccccccckwkk",
-            "wcccccccccccccccccccccccccccwwwwwwwwwwwwwwwggggggggwwwwwwwwwwwwwwwwwcccccccckwkk",
-            "wcccccccccccccccccccccccccccwwwwwwwwwwwwwwwggggggggwwwwwwwwwwwwwwwwwcccccccckwkk",
-            "wcccccccccccccccccccccccccccwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwcccccccckwkk",
-            "wcccccccccccccccccccccccccccwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwcccccccckwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwgggggggggwwwwwwwwwwwwwwwwggggggggggggggwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwgggggggggwwwwwwwwwwwwwwwwggggggggggggggwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwgggggggggwwwwwwwwwwwwwwwwggggggggggggggwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-        });
-    EXPECT_ROWS(screen.FgRegion(34, 4, 7, 1), {"wwwwwww"});
+    EXPECT_EQ(WindowManager().topWindow()->Pos(), QuestionBox.Pos());
+    EXPECT_EQ(WindowManager().topWindow()->Size(), QuestionBox.Size());
+    EXPECT_ROWS(textIn(QuestionBox), {
+                                         "+[_^]= Error ========================[X]",
+                                         "|                                      |",
+                                         "| Cannot write /root/OrvantisTemp.zip: |",
+                                         "|  No space left on device. The instal |",
+                                         "| ler needs room for the package archi |",
+                                         "| ve and for its extracted copy in the |",
+                                         "|  working folder; free some space the |",
+                                         "|                                      |",
+                                         "|                                      |",
+                                         "|                 OK                   |",
+                                         "|                                      |",
+                                         "|                                      |",
+                                         "+======================================+",
+                                     });
+    EXPECT_ROWS(backIn(QuestionBox), {
+                                         "wwwwwwrrrrrrrwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwggggggggwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwggggggggwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwggggggggwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                                     });
+    expectMainWindowBehind();
+    EXPECT_ROWS(foreIn(QuestionBox, 6, 0, 7), {"wwwwwww"});
     EXPECT_EQ(focused(WindowManager().topWindow()), "OK");
-    EXPECT_ROWS(screen.FgRegion(43, 13, 8, 1), {"WWWWWWWW"});
+    EXPECT_ROWS(foreIn(QuestionBox, 15, 9, 8), {"WWWWWWWW"});
+
+    EXPECT_ROWS(screen.Region(1, 10, 27, 1), {"[ERROR]Cannot write /root/O"});
+    EXPECT_ROWS(screen.Region(68, 10, 8, 1), {". The in"});
+    EXPECT_ROWS(screen.BgRegion(1, 10, 27, 1), {"bbbbbbbbbbbbbbbbbbbbbbbbbbb"});
+    EXPECT_ROWS(screen.BgRegion(68, 10, 8, 1), {"bbbbbbbb"});
+    EXPECT_ROWS(screen.Region(76, 10, 1, 7), {"^", "|", "|", "|", "|", "O", "v"});
 }
 
 // The warning box: "Cannot downgrade to previous versions." is 38 characters, so "s."
 // wraps to row 7; the title " Warning " is yellow with white text from column 34; the log
-// line is "[WARNING]" and the text.
+// line is "[WARNING]" and the text (47 characters: the dialog hides its end, and the
+// selection's blue shows again right of the dialog).
 TEST_F(InstallerScreenTest, WarningBox) {
     WarningMsgBox(*installer, "Cannot downgrade to previous versions.");
     RefreshScreen();
-    EXPECT_ROWS(
-        screen.Rows(),
-        {
-            "+[_^]- Orvantis 1.5.2 Setup -----------------------------------------------[X]  ",
-            "|                                                                            |  ",
-            "|                                                                            |  ",
-            "|   Destination Folder    /usr/local/Orvantis                                |  ",
-            "|                           +[_^]= Warning ======================[X]         |  ",
-            "|                           |                                      |         |  ",
-            "|                           | Cannot downgrade to previous version |         |  ",
-            "|                           | s.                                   |         |  ",
-            "|                           |                                      |         |  ",
-            "|                           |                                      |         |  ",
-            "|[WARNING]Cannot downgrade t|                                      |        ^|  ",
-            "|                           |                                      |        ||  ",
-            "|                           |                                      |        ||  ",
-            "|                           |                 OK                   |        ||  ",
-            "|                           |                                      |        ||  ",
-            "|                           |                                      |        O|  ",
-            "|                           +======================================+        v|  ",
-            "|                                                                            |  ",
-            "|                                                                            |  ",
-            "|                  OK                        Cancel                          |  ",
-            "|                                                                            |  ",
-            "|                                                                            |  ",
-            "|                                                                            |  ",
-            "+----------------------------------------------------------------------------+  ",
-        });
-    EXPECT_ROWS(
-        screen.BgRows(),
-        {
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwgggggggggggggggggggggggwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwgggggggggggggggggggggggwccccccccccccccccccccccccccccccccccccccccccccccccccwwkk",
-            "wwgggggggggggggggggggggggwwwwwwwwwyyyyyyyyywwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwbbbbbbbbbbbbbbbbbbbbbbbbwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwbbbbbbwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wbbbbbbbbbbbbbbbbbbbbbbbbbbbwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwbbbbbbbbkwkk",
-            "wcccccccccccccccccccccccccccwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwcccccccckwkk",
-            "wcccccccccccccccccccccccccccwwwwwwwwwwwwwwwggggggggwwwwwwwwwwwwwwwwwcccccccckwkk",
-            "wcccccccccccccccccccccccccccwwwwwwwwwwwwwwwggggggggwwwwwwwwwwwwwwwwwcccccccckwkk",
-            "wcccccccccccccccccccccccccccwwwwwwwwwwwwwwwggggggggwwwwwwwwwwwwwwwwwcccccccckwkk",
-            "wcccccccccccccccccccccccccccwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwcccccccckwkk",
-            "wcccccccccccccccccccccccccccwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwcccccccckwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwgggggggggwwwwwwwwwwwwwwwwggggggggggggggwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwgggggggggwwwwwwwwwwwwwwwwggggggggggggggwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwgggggggggwwwwwwwwwwwwwwwwggggggggggggggwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-        });
-    EXPECT_ROWS(screen.FgRegion(34, 4, 9, 1), {"wwwwwwwww"});
+    EXPECT_EQ(WindowManager().topWindow()->Pos(), QuestionBox.Pos());
+    EXPECT_EQ(WindowManager().topWindow()->Size(), QuestionBox.Size());
+    EXPECT_ROWS(textIn(QuestionBox), {
+                                         "+[_^]= Warning ======================[X]",
+                                         "|                                      |",
+                                         "| Cannot downgrade to previous version |",
+                                         "| s.                                   |",
+                                         "|                                      |",
+                                         "|                                      |",
+                                         "|                                      |",
+                                         "|                                      |",
+                                         "|                                      |",
+                                         "|                 OK                   |",
+                                         "|                                      |",
+                                         "|                                      |",
+                                         "+======================================+",
+                                     });
+    EXPECT_ROWS(backIn(QuestionBox), {
+                                         "wwwwwwyyyyyyyyywwwwwwwwwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwggggggggwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwggggggggwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwggggggggwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                                     });
+    expectMainWindowBehind();
+    EXPECT_ROWS(foreIn(QuestionBox, 6, 0, 9), {"wwwwwwwww"});
     EXPECT_EQ(focused(WindowManager().topWindow()), "OK");
+
+    EXPECT_ROWS(screen.Region(1, 10, 27, 1), {"[WARNING]Cannot downgrade t"});
+    EXPECT_ROWS(screen.Region(68, 10, 8, 1), {"        "});
+    EXPECT_ROWS(screen.BgRegion(1, 10, 27, 1), {"bbbbbbbbbbbbbbbbbbbbbbbbbbb"});
+    EXPECT_ROWS(screen.BgRegion(68, 10, 8, 1), {"bbbbbbbb"});
+    EXPECT_ROWS(screen.Region(76, 10, 1, 7), {"^", "|", "|", "|", "|", "O", "v"});
 }
 
 // The completion dialog: created 68 x 15 at (5, 5), packed vertically with paddings 2, 2
@@ -474,73 +426,57 @@ TEST_F(InstallerScreenTest, WarningBox) {
 // - the button frame (paddings 25, 0) at (7, 13), 65 x 4: OK at (7 + 25, 13) = (32, 13),
 //   face 9 x 3, "OK" at 32 + (9 - 2) / 2 = 35 on row 14, with the focus.
 // Without the check box the button frame moves up to row 11: OK at (32, 11), caption on
-// row 12. The title starts at 5 + 6 = 11.
+// row 12. The title starts at 5 + 6 = 11. Inside the box: the check box at (2, 6), OK at
+// column 27, its caption on row 9 (7 without the check box).
+constexpr Box CompletionBox{5, 5, 69, 15};
+
 TEST_F(InstallerScreenTest, CompletionDialogWithRunManagement) {
     CompleteDialog dialog;
     dialog.bl_RunManagement = true;
     dialog.CreateView();
     RefreshScreen();
-    EXPECT_EQ(dialog.p_View->Pos(), std::make_pair(5, 5));
-    EXPECT_EQ(dialog.p_View->Size(), std::make_pair(69, 15));
-    EXPECT_ROWS(
-        screen.Rows(),
-        {
-            "+[_^]- Orvantis 1.5.2 Setup -----------------------------------------------[X]  ",
-            "|                                                                            |  ",
-            "|                                                                            |  ",
-            "|   Destination Folder    /usr/local/Orvantis                                |  ",
-            "|                                                                            |  ",
-            "|    +[_^]= Orvantis 1.5.2 Setup ======================================[X]   |  ",
-            "|    |                                                                   |   |  ",
-            "|    | Orvantis 1.5.2 has been installed on your computer.               |   |  ",
-            "|    |                                                                   |   |  ",
-            "|    | Click Finish to close Setup.                                      |   |  ",
-            "|    |                                                                   |  ^|  ",
-            "|    | [X] Run Orvantis Management                                       |  ||  ",
-            "|    |                                                                   |  ||  ",
-            "|    |                                                                   |  ||  ",
-            "|    |                             OK                                    |  ||  ",
-            "|    |                                                                   |  ||  ",
-            "|    |                                                                   |  v|  ",
-            "|    |                                                                   |   |  ",
-            "|    |                                                                   |   |  ",
-            "|    +===================================================================+   |  ",
-            "|                                                                            |  ",
-            "|                                                                            |  ",
-            "|                                                                            |  ",
-            "+----------------------------------------------------------------------------+  ",
-        });
-    EXPECT_ROWS(
-        screen.BgRows(),
-        {
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwgggggggggggggggggggggggwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwgggggggggggggggggggggggwccccccccccccccccccccccccccccccccccccccccccccccccccwwkk",
-            "wwgggggggggggggggggggggggwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwbwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wccccwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwcckwkk",
-            "wccccwwcccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccwwcckwkk",
-            "wccccwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwcckwkk",
-            "wccccwwwwwwwwwwwwwwwwwwwwwwwwwwwgggggggggwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwcckwkk",
-            "wccccwwwwwwwwwwwwwwwwwwwwwwwwwwwgggggggggwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwcckwkk",
-            "wccccwwwwwwwwwwwwwwwwwwwwwwwwwwwgggggggggwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwcckwkk",
-            "wccccwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwcckwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwgggggggggwwwwwwwwwwwwwwwwggggggggggggggwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-        });
+    EXPECT_EQ(dialog.p_View->Pos(), CompletionBox.Pos());
+    EXPECT_EQ(dialog.p_View->Size(), CompletionBox.Size());
+    EXPECT_ROWS(textIn(CompletionBox),
+                {
+                    "+[_^]= Orvantis 1.5.2 Setup ======================================[X]",
+                    "|                                                                   |",
+                    "| Orvantis 1.5.2 has been installed on your computer.               |",
+                    "|                                                                   |",
+                    "| Click Finish to close Setup.                                      |",
+                    "|                                                                   |",
+                    "| [X] Run Orvantis Management                                       |",
+                    "|                                                                   |",
+                    "|                                                                   |",
+                    "|                             OK                                    |",
+                    "|                                                                   |",
+                    "|                                                                   |",
+                    "|                                                                   |",
+                    "|                                                                   |",
+                    "+===================================================================+",
+                });
+    EXPECT_ROWS(backIn(CompletionBox),
+                {
+                    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                    "wwcccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccww",
+                    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                    "wwwwwwwwwwwwwwwwwwwwwwwwwwwgggggggggwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                    "wwwwwwwwwwwwwwwwwwwwwwwwwwwgggggggggwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                    "wwwwwwwwwwwwwwwwwwwwwwwwwwwgggggggggwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                });
+    expectMainWindowBehind();
     EXPECT_EQ(focused(dialog.p_View), "OK");
-    EXPECT_ROWS(screen.FgRegion(32, 14, 9, 1), {"WWWWWWWWW"});
-    EXPECT_ROWS(screen.FgRegion(7, 11, 27, 1), {"kkkkkkkkkkkkkkkkkkkkkkkkkkk"});
+    EXPECT_ROWS(foreIn(CompletionBox, 27, 9, 9), {"WWWWWWWWW"});
+    EXPECT_ROWS(foreIn(CompletionBox, 2, 6, 27), {"kkkkkkkkkkkkkkkkkkkkkkkkkkk"});
 
     testsupport::RunningLoop loop;
     screen.terminal().PushKey(KeyEnter);
@@ -553,66 +489,47 @@ TEST_F(InstallerScreenTest, CompletionDialogWithoutRunManagement) {
     CompleteDialog dialog;
     dialog.CreateView();
     RefreshScreen();
-    EXPECT_EQ(dialog.p_View->Pos(), std::make_pair(5, 5));
-    EXPECT_EQ(dialog.p_View->Size(), std::make_pair(69, 15));
-    EXPECT_ROWS(
-        screen.Rows(),
-        {
-            "+[_^]- Orvantis 1.5.2 Setup -----------------------------------------------[X]  ",
-            "|                                                                            |  ",
-            "|                                                                            |  ",
-            "|   Destination Folder    /usr/local/Orvantis                                |  ",
-            "|                                                                            |  ",
-            "|    +[_^]= Orvantis 1.5.2 Setup ======================================[X]   |  ",
-            "|    |                                                                   |   |  ",
-            "|    | Orvantis 1.5.2 has been installed on your computer.               |   |  ",
-            "|    |                                                                   |   |  ",
-            "|    | Click Finish to close Setup.                                      |   |  ",
-            "|    |                                                                   |  ^|  ",
-            "|    |                                                                   |  ||  ",
-            "|    |                             OK                                    |  ||  ",
-            "|    |                                                                   |  ||  ",
-            "|    |                                                                   |  ||  ",
-            "|    |                                                                   |  ||  ",
-            "|    |                                                                   |  v|  ",
-            "|    |                                                                   |   |  ",
-            "|    |                                                                   |   |  ",
-            "|    +===================================================================+   |  ",
-            "|                                                                            |  ",
-            "|                                                                            |  ",
-            "|                                                                            |  ",
-            "+----------------------------------------------------------------------------+  ",
-        });
-    EXPECT_ROWS(
-        screen.BgRows(),
-        {
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwgggggggggggggggggggggggwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwgggggggggggggggggggggggwccccccccccccccccccccccccccccccccccccccccccccccccccwwkk",
-            "wwgggggggggggggggggggggggwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwbwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wccccwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwcckwkk",
-            "wccccwwwwwwwwwwwwwwwwwwwwwwwwwwwgggggggggwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwcckwkk",
-            "wccccwwwwwwwwwwwwwwwwwwwwwwwwwwwgggggggggwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwcckwkk",
-            "wccccwwwwwwwwwwwwwwwwwwwwwwwwwwwgggggggggwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwcckwkk",
-            "wccccwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwcckwkk",
-            "wccccwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwcckwkk",
-            "wccccwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwcckwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwgggggggggwwwwwwwwwwwwwwwwggggggggggggggwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwkk",
-        });
+    EXPECT_EQ(dialog.p_View->Pos(), CompletionBox.Pos());
+    EXPECT_EQ(dialog.p_View->Size(), CompletionBox.Size());
+    EXPECT_ROWS(textIn(CompletionBox),
+                {
+                    "+[_^]= Orvantis 1.5.2 Setup ======================================[X]",
+                    "|                                                                   |",
+                    "| Orvantis 1.5.2 has been installed on your computer.               |",
+                    "|                                                                   |",
+                    "| Click Finish to close Setup.                                      |",
+                    "|                                                                   |",
+                    "|                                                                   |",
+                    "|                             OK                                    |",
+                    "|                                                                   |",
+                    "|                                                                   |",
+                    "|                                                                   |",
+                    "|                                                                   |",
+                    "|                                                                   |",
+                    "|                                                                   |",
+                    "+===================================================================+",
+                });
+    EXPECT_ROWS(backIn(CompletionBox),
+                {
+                    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                    "wwwwwwwwwwwwwwwwwwwwwwwwwwwgggggggggwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                    "wwwwwwwwwwwwwwwwwwwwwwwwwwwgggggggggwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                    "wwwwwwwwwwwwwwwwwwwwwwwwwwwgggggggggwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+                });
+    expectMainWindowBehind();
     EXPECT_EQ(focused(dialog.p_View), "OK");
-    EXPECT_ROWS(screen.FgRegion(32, 12, 9, 1), {"WWWWWWWWW"});
+    EXPECT_ROWS(foreIn(CompletionBox, 27, 7, 9), {"WWWWWWWWW"});
 
     testsupport::RunningLoop loop;
     screen.terminal().PushKey(KeyEnter);
