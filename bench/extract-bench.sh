@@ -2,14 +2,19 @@
 # Extraction benchmark on three package shapes made by the shared generators: the reference
 # product (9,858 entries), one 1 GiB entry, and 110,507 small entries (ZIP64). For each shape
 # it runs the installer's own copy + extraction (build/orvantis-extract-bench: GetSourceFile
-# and Unzip, every CRC checked) against `unzip -q` and `bsdtar -xf` on the same archive and
-# disk, alternating, RUNS rounds; prints the medians of wall and CPU time, the threads used,
-# the peak RSS and our two ratios. Every run's tree is checked against unzip's and bsdtar's
-# (names, types, sizes, modes, contents).
+# and Unzip with their defaults, every CRC checked) against `unzip -q`, `bsdtar -xf` and
+# `7z x` on the same archive and disk, and on the reference product also against
+# `tar -I 'zstd -T0' -xf` of the same tree as .tar.zst (zstd -19), alternating, RUNS rounds;
+# prints the medians of wall and CPU time, the threads used, the peak RSS and our ratios.
+# Then it sweeps our worker count (1, 2, 4, 8 and all of the processors this process may
+# use). Every run's tree is checked against unzip's and bsdtar's (names, types, sizes, modes,
+# contents; 7z's by contents, as it does not keep the modes). At the end it runs the packing
+# benchmark (bench/pack-bench.sh) unless NO_PACK=1.
 #
 # Usage: bench/extract-bench.sh [--huge] [SHAPE...]   SHAPE: reference one-big many-small
 #   --huge also packs (with orvantis-pack, ZIP64) and extracts a product holding one entry
 #   larger than 4 GiB (about 5 GB of disk and a few minutes; not part of CI).
+#   Run it under taskset to measure on fewer processors: every tool then gets the same ones.
 # Environment: BUILD_DIR (default: build), BENCH_DIR (payloads and scratch, default:
 # /tmp/orvantis-extract-bench, outside the repository), RUNS (default 3), FRESH_FS (default
 # auto: as root, each shape's runs go to a new ext4 file system; 0: into BENCH_DIR itself).
@@ -40,7 +45,8 @@ done
 # The tools the benchmark runs, and the Debian packages that bring them; as root the missing
 # ones are installed.
 declare -A package_of=([unzip]=unzip [bsdtar]=libarchive-tools [python3]=python3 [zip]=zip
-    [strace]=strace [/usr/bin/time]=time [mkfs.ext4]=e2fsprogs [losetup]=mount [findmnt]=util-linux)
+    [strace]=strace [/usr/bin/time]=time [mkfs.ext4]=e2fsprogs [losetup]=mount [findmnt]=util-linux
+    [7z]=p7zip-full [zstd]=zstd [tar]=tar)
 missing=()
 for need in "${!package_of[@]}"; do
     command -v "$need" >/dev/null || missing+=("${package_of[$need]}")
@@ -50,7 +56,7 @@ if ((${#missing[@]})) && [[ $(id -u) == 0 ]]; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null
 fi
 # mkfs.ext4 and losetup only serve the new file systems (see fresh_fs_usable).
-for need in unzip bsdtar python3 zip strace /usr/bin/time findmnt; do
+for need in unzip bsdtar python3 zip strace /usr/bin/time findmnt 7z zstd tar; do
     command -v "$need" >/dev/null || { echo "extract-bench: $need is missing" >&2; exit 1; }
 done
 [[ -x $tool && -x $pack ]] || cmake --build "$BUILD_DIR" --target orvantis-extract-bench orvantis-pack >/dev/null
@@ -102,9 +108,10 @@ forget_unused_inodes() {
     if [[ -w /proc/sys/vm/drop_caches ]]; then
         echo 2 >/proc/sys/vm/drop_caches
     fi
-    local -a tools=("$(command -v unzip)" "$(command -v bsdtar)") files
-    # package and payload are those of the shape being run (set in bench_shape).
-    files=("$tool" "${tools[@]}" "$package" "$payload")
+    local -a tools=("$(command -v unzip)" "$(command -v bsdtar)" "$(command -v 7z)"
+        "$(command -v zstd)" "$(command -v tar)") files
+    # package, payload and tarball are those of the shape being run (set in bench_shape).
+    files=("$tool" "${tools[@]}" "$package" "$payload" ${tarball:+"$tarball"})
     mapfile -t -O "${#files[@]}" files < <(ldd "${tools[@]}" 2>/dev/null | awk '$3 ~ /^\// { print $3 }')
     cat "${files[@]}" >/dev/null
 }
@@ -184,8 +191,16 @@ make_payload() {
         else
             python3 "$GENERATORS/make-shapes.py" --shape "$shape" --outdir "$dir" >/dev/null
         fi
-        rm -rf "$dir/product"
     fi
+    # The same tree as .tar.zst, for the reference product: what a multithreaded tar
+    # extraction of the best-compressed tarball costs.
+    if [[ $shape == reference && ! -f $dir/product.tar.zst ]]; then
+        [[ -d $dir/product ]] || { rm -f "$dir/payload.zip"; make_payload "$shape"; return; }
+        echo "building the $shape .tar.zst (once, zstd -19) ..."
+        tar -C "$dir/product" -cf - . | zstd -q -19 -T0 -o "$dir/product.tar.zst.part"
+        mv "$dir/product.tar.zst.part" "$dir/product.tar.zst"
+    fi
+    rm -rf "$dir/product"
     if [[ ! -f $dir/package || $dir/package -ot $dir/payload.zip ]]; then
         { head -c "$IMAGE_SIZE" /dev/zero; cat "$dir/payload.zip"; printf '%013d\n' "$IMAGE_SIZE"; } >"$dir/package"
     fi
@@ -217,10 +232,12 @@ run() {
     awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$scratch/$name.time" >>"$scratch/$name"
 }
 
-# check NAME TREE: the tree must match unzip's and bsdtar's reference trees.
+# check NAME TREE [contents]: the tree must match unzip's and bsdtar's reference trees; with
+# "contents", only its names and contents are compared (7z does not keep the modes).
 check() {
-    local name=$1 tree=$2
+    local name=$1 tree=$2 what=${3:-all}
     for ref in unzip bsdtar; do
+        [[ $what == all ]] || break
         if ! cmp -s <(manifest "$tree") "$scratch/$ref.manifest"; then
             echo "extract-bench: $shape: $name's tree differs from $ref's (names, types, modes or sizes):" >&2
             diff <(manifest "$tree") "$scratch/$ref.manifest" | head -5 >&2
@@ -241,16 +258,42 @@ median() {  # column N of a file -> median
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
+# run_tool NAME: one timed run of the named tool on the shape's package, and its check.
+run_tool() {
+    case $1 in
+        ours) run ours "$tool" "$package"
+              [[ ! -e $scratch/ours.out/OrvantisTemp.zip ]] ||
+                  { echo "extract-bench: temporary archive left" >&2; exit 1; }
+              check ours "$scratch/ours.out/OrvantisTemp" ;;
+        ours-[0-9]*)
+              run "$1" "$tool" --workers "${1#ours-}" "$package"
+              check "$1" "$scratch/$1.out/OrvantisTemp" ;;
+        unzip) run unzip unzip -q "$payload" && check unzip "$scratch/unzip.out" ;;
+        bsdtar) run bsdtar bsdtar -xf "$payload" && check bsdtar "$scratch/bsdtar.out" ;;
+        7z) run 7z 7z x -y -bd -bso0 "$payload" && check 7z "$scratch/7z.out" contents ;;
+        tar-zstd) run tar-zstd tar -I 'zstd -T0' -xf "$tarball" &&
+                      check tar-zstd "$scratch/tar-zstd.out" ;;
+    esac
+}
+
+# row NAME LABEL THREADS: the medians of one tool's runs.
+row() {
+    printf '  %-34s %8s %8s %8s %7s MB\n' "$2" "$(median "$scratch/$1" 1)" \
+        "$(median "$scratch/$1" 2)" "$3" \
+        "$(sort -n -k3 "$scratch/$1" | tail -1 | awk '{ printf "%.1f", $3 / 1024 }')"
+}
+
 bench_shape() {
     shape=$1
-    local unzip_target bsdtar_target rss_target
+    local -A target
     case $shape in
-        reference) unzip_target=0.15 bsdtar_target=0.30 rss_target=32 ;;
-        one-big) unzip_target=- bsdtar_target=0.50 rss_target=64 ;;
-        many-small) unzip_target=- bsdtar_target=0.25 rss_target=32 ;;
+        reference) target=([unzip]=0.04 [bsdtar]=- [tar-zstd]=0.15) rss_target=64 ;;
+        one-big) target=([unzip]=- [bsdtar]=0.25) rss_target=64 ;;
+        many-small) target=([unzip]=- [bsdtar]=0.15) rss_target=64 ;;
     esac
     make_payload "$shape"
-    local payload=$BENCH_DIR/$shape/payload.zip package=$BENCH_DIR/$shape/package
+    payload=$BENCH_DIR/$shape/payload.zip package=$BENCH_DIR/$shape/package tarball=
+    [[ $shape != reference ]] || tarball=$BENCH_DIR/$shape/product.tar.zst
     if fresh_fs_usable && fresh_fs "$shape"; then
         scratch=$fresh_mount/runs
         filesystem="a new ext4 file system (loop device on $(findmnt -n -o SOURCE -T "$BENCH_DIR"))"
@@ -275,54 +318,60 @@ bench_shape() {
     touch_mb=$((($(stat -L -c %s "$package") + $(du -sb "$scratch/reference-tree" | cut -f1)) / 1048576 + 256))
     ((touch_mb >= 1024)) || touch_mb=1024
 
-    local t_ours t_unzip t_bsdtar
-    mkdir "$scratch/trash/probe.ours" "$scratch/trash/probe.unzip" "$scratch/trash/probe.bsdtar"
-    t_ours=$(cd "$scratch/trash/probe.ours" && threads "$tool" "$package")
-    t_unzip=$(cd "$scratch/trash/probe.unzip" && threads unzip -q "$payload")
-    t_bsdtar=$(cd "$scratch/trash/probe.bsdtar" && threads bsdtar -xf "$payload")
+    local -a tools=(ours unzip bsdtar 7z)
+    [[ -z $tarball ]] || tools+=(tar-zstd)
+    local -A threads_of
+    mkdir "$scratch/trash/probe"
+    threads_of[ours]=$(cd "$scratch/trash/probe" && threads "$tool" "$package")
+    threads_of[unzip]=1 threads_of[bsdtar]=1
+    threads_of[7z]=$(cd "$scratch/trash/probe" && threads 7z x -y -bd -bso0 -o7z "$payload")
+    [[ -z $tarball ]] ||
+        threads_of[tar-zstd]=$(cd "$scratch/trash/probe" && threads tar -I 'zstd -T0' -xf "$tarball")
     drop_cached "$scratch/trash" "$scratch/reference-tree"
 
     for ((r = 1; r <= RUNS; r++)); do
-        # Alternating, and each tool in each position over two rounds.
-        local order=(ours unzip bsdtar)
-        ((r % 2 == 0)) && order=(bsdtar ours unzip)
+        # Alternating, and each tool in each position over the rounds.
+        local order=("${tools[@]:r % ${#tools[@]}}" "${tools[@]:0:r % ${#tools[@]}}")
+        local line="$shape round $r:"
         for name in "${order[@]}"; do
-            case $name in
-                ours) run ours "$tool" "$package"
-                      [[ ! -e $scratch/ours.out/OrvantisTemp.zip ]] ||
-                          { echo "extract-bench: temporary archive left" >&2; exit 1; }
-                      check ours "$scratch/ours.out/OrvantisTemp" ;;
-                unzip) run unzip unzip -q "$payload" && check unzip "$scratch/unzip.out" ;;
-                bsdtar) run bsdtar bsdtar -xf "$payload" && check bsdtar "$scratch/bsdtar.out" ;;
-            esac
+            run_tool "$name"
+            line+=" $name $(tail -1 "$scratch/$name" | cut -d' ' -f1) s,"
         done
-        printf '%s round %d: wall ours %s s, unzip %s s, bsdtar %s s\n' "$shape" "$r" \
-            "$(tail -1 "$scratch/ours" | cut -d' ' -f1)" "$(tail -1 "$scratch/unzip" | cut -d' ' -f1)" \
-            "$(tail -1 "$scratch/bsdtar" | cut -d' ' -f1)"
+        echo "${line%,}"
     done
 
-    local w_ours w_unzip w_bsdtar
-    w_ours=$(median "$scratch/ours" 1)
-    w_unzip=$(median "$scratch/unzip" 1)
-    w_bsdtar=$(median "$scratch/bsdtar" 1)
-    printf '\n%s: %s entries, archive %s bytes; medians of %d alternating runs\n' "$shape" \
-        "$(unzip -Z1 "$payload" | wc -l)" "$(stat -L -c %s "$payload")" "$RUNS"
+    printf '\n%s: %s entries, archive %s bytes; medians of %d alternating runs on %s processors\n' \
+        "$shape" "$(unzip -Z1 "$payload" | wc -l)" "$(stat -L -c %s "$payload")" "$RUNS" "$(nproc)"
     printf '  extracted into %s\n' "$filesystem"
     printf '  %-34s %8s %8s %8s %10s\n' "" "wall s" "CPU s" threads "peak RSS"
-    for name in ours unzip bsdtar; do
-        local label threads_used
-        case $name in
-            ours) label="ours (copy + extraction)" threads_used=$t_ours ;;
-            unzip) label="unzip -q" threads_used=$t_unzip ;;
-            bsdtar) label="bsdtar -xf" threads_used=$t_bsdtar ;;
-        esac
-        printf '  %-34s %8s %8s %8s %7s MB\n' "$label" "$(median "$scratch/$name" 1)" \
-            "$(median "$scratch/$name" 2)" "$threads_used" \
+    row ours "ours (copy + extraction)" "${threads_of[ours]}"
+    row unzip "unzip -q" 1
+    row bsdtar "bsdtar -xf" 1
+    row 7z "7z x" "${threads_of[7z]}"
+    [[ -z $tarball ]] || row tar-zstd "tar -I 'zstd -T0' -xf (.tar.zst)" "${threads_of[tar-zstd]}"
+    local w_ours summary="  ours /"
+    w_ours=$(median "$scratch/ours" 1)
+    for name in "${tools[@]:1}"; do
+        summary+=" $name $(ratio "$w_ours" "$(median "$scratch/$name" 1)")"
+        [[ ${target[$name]:--} == - ]] || summary+=" (target ${target[$name]})"
+        summary+=","
+    done
+    echo "${summary%,}; peak RSS target $rss_target MB"
+
+    # Our worker count, swept: the same extraction with 1, 2, 4, 8 and all processors' workers.
+    local -a counts=(1 2 4 8) sweep=()
+    (($(nproc) > 8)) && counts+=("$(nproc)")
+    for w in "${counts[@]}"; do sweep+=("ours-$w"); done
+    for ((r = 1; r <= RUNS; r++)); do
+        for name in "${sweep[@]}"; do run_tool "$name"; done
+    done
+    printf '  workers swept (medians of %d):' "$RUNS"
+    for name in "${sweep[@]}"; do
+        printf ' %s: %s s %s MB,' "${name#ours-}" "$(median "$scratch/$name" 1)" \
             "$(sort -n -k3 "$scratch/$name" | tail -1 | awk '{ printf "%.1f", $3 / 1024 }')"
     done
-    printf '  ours / unzip  %s (target %s)   ours / bsdtar  %s (target %s)   peak RSS target %s MB\n' \
-        "$(ratio "$w_ours" "$w_unzip")" "${unzip_target/-/none}" "$(ratio "$w_ours" "$w_bsdtar")" \
-        "$bsdtar_target" "$rss_target"
+    echo
+
     # The run flushes the unpacked tree to the disk before its move; the other tools leave
     # theirs in the page cache, so the flush is timed in one run of its own.
     mkdir "$scratch/trash/flush.ours"
@@ -360,7 +409,7 @@ PY
     rm -rf "$dir"
 }
 
-echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "machine: $(nproc) processors for this run ($(grep -c ^processor /proc/cpuinfo) in all), load average $(cut -d' ' -f1-3 /proc/loadavg)"
 # The runs' outputs of every shape are removed at the very end. On these machines a tree
 # removed just before a run slows that run down (the file system frees its inodes and blocks,
 # and the virtual machine hands the freed memory back to its host), for tens of seconds
@@ -372,4 +421,8 @@ if $huge; then bench_huge; fi
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 remove_fresh_fs
 rm -rf "${finished[@]}"
+if [[ ${NO_PACK:-0} != 1 ]]; then
+    echo
+    BUILD_DIR=$BUILD_DIR RUNS=$RUNS bash "$SOURCE_ROOT/bench/pack-bench.sh"
+fi
 exit 0

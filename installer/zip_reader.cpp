@@ -86,10 +86,21 @@ std::string ParseLocalHeader(const uint8_t* bytes, size_t n, uint64_t* headerLen
 }
 
 std::string ZipDirectory::Open(const std::string& path) {
+    FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.IsOpen()) return FsError("open", path, errno);
+    return Open(std::move(fd), path);
+}
+
+std::string ZipDirectory::Open(int fd, const std::string& path) {
+    FileDescriptor own(fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    if (!own.IsOpen()) return FsError("open", path, errno);
+    return Open(std::move(own), path);
+}
+
+std::string ZipDirectory::Open(FileDescriptor fd, const std::string& path) {
     path_ = path;
     end_ = {};
-    fd_.Reset(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd_.IsOpen()) return FsError("open", path, errno);
+    fd_ = std::move(fd);
     struct stat st {};
     if (fstat(fd_.Get(), &st) != 0) return FsError("stat", path, errno);
     fileSize_ = static_cast<uint64_t>(st.st_size);

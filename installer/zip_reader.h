@@ -59,6 +59,8 @@ class ZipDirectory {
   public:
     // Finds the end record (searching backwards from the end of the file) and the directory.
     std::string Open(const std::string& path);
+    // The same on a file already open (a file being written, say); path names it in errors.
+    std::string Open(int fd, const std::string& path);
 
     uint64_t Count() const { return count_; }
     // Where the archive starts in the file: the bytes found in front of it.
@@ -80,6 +82,7 @@ class ZipDirectory {
     void Rewind();
 
   private:
+    std::string Open(FileDescriptor fd, const std::string& path);
     std::string FindEnd();
     std::string ReadZip64End(uint64_t locatorPos, uint64_t* recordPos);
     // Makes at least n bytes of the directory available at buffer_[bufferPos_].

@@ -99,7 +99,7 @@ TEST(FolderZip, StoresWhatDeflateDoesNotMakeSmaller) {
         {"big.dat", 8},  // pieces are always deflated: zlib stores what does not shrink
     };
     std::map<std::string, uint16_t> got;
-    for (const ArchiveEntry& entry : info.entries) got[entry.name] = entry.method;
+    for (const ArchiveEntry& entry : info.entries) got[entry.zip.name] = entry.zip.method;
     EXPECT_EQ(got, want);
 }
 

@@ -189,7 +189,7 @@ std::string InspectArchive(int fd, const std::string& path, uint64_t start, uint
                            ArchiveInfo& info) {
     if (length < END_RECORD_LEN) return "not a ZIP archive (too short)";
     ZipDirectory dir;
-    if (std::string err = dir.Open(path); !err.empty()) return OpenFailure(dir, err);
+    if (std::string err = dir.Open(fd, path); !err.empty()) return OpenFailure(dir, err);
     if (std::string err = CheckEndRecords(dir, {start, start + length}); !err.empty()) return err;
     return ReadEntries(fd, path, dir, info);
 }
