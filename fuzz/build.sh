@@ -14,14 +14,14 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 out=${FUZZ_BUILD_DIR:-$here/build-fuzz}
 mkdir -p "$out"
-# The sources come from the build system (fuzz/sources.cmake): every unit of installer_core
+# The sources come from the build system (fuzz/sources.cmake): every unit of installer_run
 # and of the libraries it links. They go into one archive, so the linker takes only the
 # units the target needs.
 cmake -S "$here" -B "$out/cmake" -DORVANTIS_TESTS=OFF >/dev/null
 mapfile -t sources < <(grep -v "^$" "$out/cmake/fuzz_sources.txt")
 mapfile -t definitions < <(grep -v "^$" "$out/cmake/fuzz_definitions.txt" || true)
 flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=address,undefined
-    -fno-sanitize-recover=undefined -I"$here" -I/usr/include/minizip)
+    -fno-sanitize-recover=undefined -I"$here")
 rm -rf "$out/obj" "$out/libpackage_code.a"
 mkdir -p "$out/obj"
 for source in "${sources[@]}"; do
@@ -32,5 +32,5 @@ done | xargs -0 -n3 -P "${FUZZ_JOBS:-2}" clang++-14 "${flags[@]}" -fsanitize=fuz
 ar rcs "$out/libpackage_code.a" "$out"/obj/*.o
 clang++-14 "${flags[@]}" -fsanitize=fuzzer "${definitions[@]}" \
     "$here/fuzz/package_fuzz.cpp" "$out/libpackage_code.a" \
-    -lminizip -lz -ldeflate -lpthread -o "$out/package_fuzz"
+    -lz -ldeflate -lpthread -o "$out/package_fuzz"
 echo "$out/package_fuzz"

@@ -1,5 +1,5 @@
 # fuzz/build.sh compiles the package reader's fuzz target with clang, outside this build. It
-# takes the sources of installer_core and of every library of ours that it links from
+# takes the sources of installer_run (the run and the layers below it, not the window) and of every library of ours that it links from
 # ${PROJECT_BINARY_DIR}/fuzz_sources.txt, and their compile definitions from
 # fuzz_definitions.txt, so that a new unit cannot be left out.
 
@@ -25,7 +25,7 @@ endfunction()
 
 function(orvantis_write_fuzz_sources)
   set(targets "")
-  orvantis_linked_targets(installer_core targets)
+  orvantis_linked_targets(installer_run targets)
   set(sources "")
   set(definitions "")
   foreach(target IN LISTS targets)

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   cmake ninja-build g++ make pkg-config file
-  libgtest-dev libtermbox-dev libminizip-dev zlib1g-dev libdeflate-dev
+  libgtest-dev libtermbox-dev zlib1g-dev libdeflate-dev
   tmux zip unzip libarchive-tools python3 util-linux procps coreutils bash
   clang libclang-rt-14-dev unicode-data inotify-tools
 )

@@ -12,10 +12,10 @@
 #include <thread>
 
 #include "base/file_io.h"
-#include "installer/extract_pipeline.h"
-#include "installer/globals.h"
-#include "installer/installer_ui.h"
-#include "installer/package.h"
+#include "installer/engine/extract_pipeline.h"
+#include "installer/run/globals.h"
+#include "installer/run/installer_ui.h"
+#include "installer/run/package.h"
 
 namespace {
 

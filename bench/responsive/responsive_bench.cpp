@@ -34,12 +34,13 @@
 #include <thread>
 #include <vector>
 
-#include "installer/folder_move.h"
-#include "installer/globals.h"
-#include "installer/installer.h"
-#include "installer/package.h"
-#include "installer/process.h"
-#include "installer/startup.h"
+#include "installer/host/folder_move.h"
+#include "installer/run/globals.h"
+#include "installer/window/installer.h"
+#include "installer/run/package.h"
+#include "installer/host/process.h"
+#include "installer/window/startup.h"
+#include "installer/window/ui_flags.h"
 #include "panekit/controls/listbox.h"
 #include "panekit/core/ctrlutil.h"
 #include "panekit/core/panekit2_api.h"

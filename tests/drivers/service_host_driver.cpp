@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "installer/installer_ui.h"
-#include "installer/service.h"
+#include "installer/run/installer_ui.h"
+#include "installer/run/service.h"
 
 namespace {
 

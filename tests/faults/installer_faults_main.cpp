@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "installer/startup.h"
+#include "installer/window/startup.h"
 #include "panekit/draw/fatal.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "installer/companion_tools.h"
+#include "installer/run/companion_tools.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/globals.h"
+#include "installer/run/globals.h"
 #include "tool_recorders.h"
 
 namespace {
@@ -29,7 +29,6 @@ class CompanionToolsTest : public testing::Test {
     void SetUp() override { savedVersion_ = VERSION; }
     void TearDown() override {
         VERSION = savedVersion_;
-        bl_UiPause = false;
     }
 
     RecordingUi ui;
@@ -149,7 +148,7 @@ TEST_F(CompanionToolsTest, SetupRunsWhileTheToolkitIsPaused) {
     RecordingRunner runner;
     bool pausedDuringRun = false;
     runner.answer = [&](const RecordedCall&) {
-        pausedDuringRun = bl_UiPause;
+        pausedDuringRun = ui.paused;
         return RecordingRunner::ExitedWith(3);  // its status does not matter
     };
 
@@ -161,7 +160,7 @@ TEST_F(CompanionToolsTest, SetupRunsWhileTheToolkitIsPaused) {
     EXPECT_FALSE(runner.calls[0].options.searchPath);
     EXPECT_FALSE(runner.calls[0].options.captureOutput);
     EXPECT_TRUE(pausedDuringRun);
-    EXPECT_FALSE(bl_UiPause);
+    EXPECT_FALSE(ui.paused);
     EXPECT_EQ(ui.logs, Args({"Run Orvantis Management"}));
     EXPECT_TRUE(ui.errorBoxes.empty());
 }
@@ -216,7 +215,7 @@ TEST_F(CompanionToolsTest, MissingToolsAreNoErrorExceptTheSetup) {
     EXPECT_EQ(ui.logs, Args({"Upgrade DB"}));
 
     EXPECT_FALSE(RunOrvantisSetup(ui, dst.path()));
-    EXPECT_FALSE(bl_UiPause);
+    EXPECT_FALSE(ui.paused);
     ASSERT_EQ(ui.errorBoxes.size(), 1u);
     EXPECT_NE(ui.errorBoxes[0].find(dst.path() + "/OrvantisMan"), std::string::npos)
         << ui.errorBoxes[0];

@@ -1,7 +1,7 @@
 // The CRC-32 of entries against zlib's, on every length around the wide path's steps (one
 // 64-byte register, four of them, the 16-byte lanes and the bytes after them), at odd
 // addresses and from non-zero starting values.
-#include "installer/crc32.h"
+#include "installer/engine/crc32.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

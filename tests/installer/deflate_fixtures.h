@@ -11,7 +11,7 @@
 #include <string>
 
 #include "base/file_descriptor.h"
-#include "installer/deflate_stream.h"
+#include "installer/engine/deflate_stream.h"
 #include "support/temp_tree.h"
 
 namespace deflatetest {

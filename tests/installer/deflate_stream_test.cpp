@@ -2,7 +2,7 @@
 // packer writes, matches that overlap their own output at every short distance, and
 // output that crosses the inflater's chunk boundaries, give back the exact bytes and
 // CRC-32; damaged and truncated streams are reported as such.
-#include "installer/deflate_stream.h"
+#include "installer/engine/deflate_stream.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

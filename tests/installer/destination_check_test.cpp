@@ -1,6 +1,6 @@
 // A destination that is, or lies inside, the working folder's temporary folder is refused,
 // however it is written; every other destination passes.
-#include "installer/destination_check.h"
+#include "installer/host/destination_check.h"
 
 #include <unistd.h>
 

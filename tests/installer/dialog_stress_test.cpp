@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "installer/globals.h"
-#include "installer/installer.h"
-#include "installer/message_boxes.h"
+#include "installer/run/globals.h"
+#include "installer/window/installer.h"
+#include "installer/window/message_boxes.h"
 #include "panekit/controls/listbox.h"
 #include "panekit/core/composer.h"
 #include "panekit/core/mainloop.h"

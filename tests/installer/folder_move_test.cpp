@@ -1,6 +1,6 @@
 // Moving the extracted tree into the destination, the existence tests, folder creation,
 // the byte copy and the removals, on real temporary trees.
-#include "installer/folder_move.h"
+#include "installer/host/folder_move.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "installer/installer.h"
+#include "installer/window/installer.h"
 #include "panekit/controls/button.h"
 #include "panekit/controls/edit.h"
 #include "panekit/controls/listbox.h"

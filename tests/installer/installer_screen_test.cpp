@@ -23,9 +23,10 @@
 #include <string>
 #include <utility>
 
-#include "installer/globals.h"
-#include "installer/installer.h"
-#include "installer/message_boxes.h"
+#include "installer/run/globals.h"
+#include "installer/window/installer.h"
+#include "installer/window/message_boxes.h"
+#include "installer/window/ui_flags.h"
 #include "panekit/controls/button.h"
 #include "panekit/controls/checkbox.h"
 #include "panekit/controls/edit.h"

@@ -1,7 +1,7 @@
 // Leftovers of an earlier run in the working folder: what another user owns or can write is
 // refused (and left as it is), the effective user's own leftovers are used, and the
 // temporary archive is always created afresh.
-#include "installer/leftover_check.h"
+#include "installer/host/leftover_check.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "installer/package.h"
+#include "installer/run/package.h"
 #include "package_fixtures.h"
 
 using namespace packagetest;

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "installer/globals.h"
-#include "installer/installer_ui.h"
+#include "installer/run/globals.h"
+#include "installer/run/installer_ui.h"
 #include "support/temp_tree.h"
 
 namespace packagetest {

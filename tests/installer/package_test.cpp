@@ -1,6 +1,6 @@
 // The installer package: copying the appended archive out (GetSourceFile) and extracting it
 // (Unzip), on real archives made by Info-ZIP's zip and by Python's zipfile.
-#include "installer/package.h"
+#include "installer/run/package.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,9 +12,9 @@
 #include <thread>
 
 #include "base/processors.h"
-#include "installer/deflate_stream.h"
-#include "installer/extract_pipeline.h"
-#include "installer/zip_reader.h"
+#include "installer/engine/deflate_stream.h"
+#include "installer/engine/extract_pipeline.h"
+#include "installer/engine/zip_reader.h"
 #include "package_fixtures.h"
 #include "support/screen.h"
 #include "support/without_threads.h"

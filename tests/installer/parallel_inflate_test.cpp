@@ -2,7 +2,7 @@
 // the plain stream, whether the stream can be cut in many places, in none, or a piece is
 // too large to hold in memory. The streams are made by zlib, which writes stored blocks for
 // data it cannot compress, as Info-ZIP's zip does.
-#include "installer/parallel_inflate.h"
+#include "installer/engine/parallel_inflate.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "deflate_fixtures.h"
-#include "installer/zip_reader.h"
+#include "installer/engine/zip_reader.h"
 #include "support/temp_tree.h"
 #include "support/without_threads.h"
 

@@ -12,9 +12,9 @@
 
 #include <cstdint>
 
-#include "installer/folder_move.h"
-#include "installer/package.h"
-#include "installer/run.h"
+#include "installer/host/folder_move.h"
+#include "installer/run/package.h"
+#include "installer/run/run.h"
 #include "package_fixtures.h"
 
 using namespace packagetest;

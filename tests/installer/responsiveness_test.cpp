@@ -11,9 +11,10 @@
 #include <string>
 #include <thread>
 
-#include "installer/globals.h"
-#include "installer/installer.h"
-#include "installer/startup.h"
+#include "installer/run/globals.h"
+#include "installer/window/installer.h"
+#include "installer/window/startup.h"
+#include "installer/window/ui_flags.h"
 #include "panekit/controls/listbox.h"
 #include "panekit/core/ctrlutil.h"
 #include "panekit/core/panekit2_api.h"

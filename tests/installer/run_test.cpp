@@ -8,7 +8,7 @@
 // The progress values of the copy, the extraction and the move come from the formulas that
 // progress_test.cpp checks at their edges; here they are checked in their place in a run,
 // with 95 and 100 that only the run sets.
-#include "installer/run.h"
+#include "installer/run/run.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "installer/globals.h"
-#include "installer/process.h"
+#include "installer/run/globals.h"
+#include "installer/host/process.h"
 #include "package_fixtures.h"
 #include "support/screen.h"
 
@@ -60,6 +60,7 @@ class RecordingView : public RunView {
         return runManagement;
     }
     void Quit() override { Add("quit"); }
+    void PauseUi(bool bl_Pause) override { Add(bl_Pause ? "ui paused" : "ui resumed"); }
     // Once a call containing stopAt has been recorded, the run is told to stop, as when the
     // terminal is lost.
     std::string stopAt;
@@ -308,8 +309,7 @@ TEST_F(RunTest, FreshInstallWithServiceAndManagementSetup) {
               Join({FreshInstallUpToTheServiceQuestion(recorded),
                     {"log (service registration for " + dst + ")", "progress 100",
                      "complete dialog with the management box", "log Run Orvantis Management",
-                     "run " + dst + "/OrvantisMan -setup", "quit"}}));
-    EXPECT_FALSE(bl_UiPause.load());
+                     "ui paused", "run " + dst + "/OrvantisMan -setup", "ui resumed", "quit"}}));
 }
 
 // The stop commands of a machine without an earlier installation fail; the run goes on
@@ -326,9 +326,9 @@ TEST_F(RunTest, FailedStopCommandsAreIgnoredAndASetupToolThatCannotStartIsShown)
 
     EXPECT_EQ(recorded, Join({FreshInstallUpToTheServiceQuestion(recorded),
                               {"progress 100", "complete dialog with the management box",
-                               "log Run Orvantis Management", "run " + dst + "/OrvantisMan -setup",
+                               "log Run Orvantis Management", "ui paused",
+                               "run " + dst + "/OrvantisMan -setup", "ui resumed",
                                "error box: Permission denied", "quit"}}));
-    EXPECT_FALSE(bl_UiPause.load());
 }
 
 // The product is installed, but its registration failed: only Cancel stays usable, the

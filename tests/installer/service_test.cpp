@@ -1,4 +1,4 @@
-#include "installer/service.h"
+#include "installer/run/service.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/process.h"
+#include "installer/host/process.h"
 #include "tool_recorders.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Start-up's decisions that need no terminal: the root check's reading of `id -u`, the
 // process-wide names for a build with and without a version, and the banner.
-#include "installer/startup.h"
+#include "installer/window/startup.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "installer/globals.h"
-#include "installer/process.h"
+#include "installer/run/globals.h"
+#include "installer/host/process.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // it leaves beside the package, and the window's questions and completion dialog once
 // nobody can answer them. The window's cases run in a child process each (the loss is
 // recorded once per process, for good).
-#include "installer/terminal_loss.h"
+#include "installer/window/terminal_loss.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "installer/message_boxes.h"
+#include "installer/window/message_boxes.h"
 #include "panekit/controls/listbox.h"
 #include "support/installer_window.h"
 #include "support/temp_tree.h"

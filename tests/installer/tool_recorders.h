@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "installer/installer_ui.h"
-#include "installer/process.h"
+#include "installer/run/installer_ui.h"
+#include "installer/host/process.h"
 
 namespace tooltest {
 
@@ -40,6 +40,9 @@ class RecordingUi : public InstallerUi {
         warningBoxes.push_back(str_Msg);
     }
     int ConfirmationMsgBox2(const std::string&, int) override { return -1; }
+    void PauseUi(bool bl_Pause) override { paused = bl_Pause; }
+
+    bool paused = false;  // as the last PauseUi left it
 };
 
 struct RecordedCall {

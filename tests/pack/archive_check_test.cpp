@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "file_io.h"
-#include "installer/package.h"
+#include "installer/run/package.h"
 #include "installer/package_fixtures.h"
 #include "pack/zip_fixtures.h"
 

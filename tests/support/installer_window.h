@@ -14,8 +14,9 @@
 
 #include <memory>
 
-#include "installer/globals.h"
-#include "installer/installer.h"
+#include "installer/run/globals.h"
+#include "installer/window/installer.h"
+#include "installer/window/ui_flags.h"
 #include "panekit/core/composer.h"
 #include "panekit/core/panekit2_api.h"
 #include "panekit/core/window.h"

@@ -7,8 +7,8 @@
 #include <unordered_map>
 
 #include "file_io.h"
-#include "installer/entry_data.h"
-#include "installer/extract_tree.h"
+#include "installer/engine/entry_data.h"
+#include "installer/engine/extract_tree.h"
 
 namespace {
 

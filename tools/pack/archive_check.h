@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/zip_reader.h"
+#include "installer/engine/zip_reader.h"
 
 struct ArchiveEntry {
     ZipEntry zip;

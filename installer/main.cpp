@@ -1,3 +1,0 @@
-#include "installer/startup.h"
-
-int main() { StartInstaller(); }

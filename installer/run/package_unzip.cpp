@@ -1,0 +1,62 @@
+// Unzip: extract the temporary archive into the temporary folder.
+#include <algorithm>
+#include <cmath>
+
+#include "base/processors.h"
+#include "installer/engine/extract_pipeline.h"
+#include "installer/host/folder_move.h"
+#include "installer/run/package.h"
+
+namespace {
+
+// Threads that inflate one long stream: each holds a piece of it in memory.
+constexpr unsigned MOST_INFLATE_THREADS = 4;
+
+int UnzipProgress(size_t i, size_t n) {
+    return static_cast<int>(std::trunc(static_cast<float>(i) / static_cast<float>(n) * 55.0f)) + 10;
+}
+
+// The workers run ahead; the log and the progress follow the archive's order and stop at
+// the first entry that failed, or when the run must stop (the workers then stop with the
+// pipeline, after the entries they are busy with).
+std::string FollowExtraction(InstallerUi& ui, ExtractPipeline& pipeline) {
+    const size_t n = pipeline.Count();
+    for (size_t i = 0; i < n; ++i) {
+        if (std::string why = ui.StopReason(); !why.empty()) return why;
+        ui.PutLog("Extract: " + pipeline.Name(i));
+        if (std::string err = pipeline.Wait(i); !err.empty()) return err;
+        ui.SetProgress(UnzipProgress(i, n));
+    }
+    ui.SetProgress(65);
+    RemoveFile(TEMP_ZIP_FILE);
+    return "";
+}
+
+}  // namespace
+
+ExtractOptions ExtractOptionsFor(unsigned processors) {
+    ExtractOptions options;
+    // A worker for each processor, as long as each keeps a part of the memory budget that
+    // holds the usual entries whole.
+    const uint64_t mostWorkers = std::max<uint64_t>(1, options.memoryBudget / options.minWorkerBytes);
+    options.workers = static_cast<unsigned>(std::clamp<uint64_t>(processors, 1, mostWorkers));
+    options.stream.parallel.threads = std::clamp(processors, 1u, MOST_INFLATE_THREADS);
+    return options;
+}
+
+ExtractOptions DefaultExtractOptions() { return ExtractOptionsFor(UsableProcessors()); }
+
+std::string Unzip(InstallerUi& ui) { return Unzip(ui, DefaultExtractOptions()); }
+
+std::string Unzip(InstallerUi& ui, const ExtractOptions& options) {
+    ExtractPipeline pipeline(TEMP_ZIP_FILE, TEMP_FOLDER, options);
+    std::string err = pipeline.Start();
+    if (!err.empty()) return err;
+    return FollowExtraction(ui, pipeline);
+}
+
+std::string Unzip(InstallerUi& ui, EarlyExtraction& early) {
+    if (!early.pipeline) return Unzip(ui, early.options);
+    const std::unique_ptr<ExtractPipeline> pipeline = std::move(early.pipeline);
+    return FollowExtraction(ui, *pipeline);
+}

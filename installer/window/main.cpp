@@ -1,0 +1,3 @@
+#include "installer/window/startup.h"
+
+int main() { StartInstaller(); }
