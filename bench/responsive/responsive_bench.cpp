@@ -35,10 +35,10 @@
 #include <vector>
 
 #include "installer/host/folder_move.h"
-#include "installer/run/globals.h"
-#include "installer/window/installer.h"
-#include "installer/run/package.h"
 #include "installer/host/process.h"
+#include "installer/run/globals.h"
+#include "installer/run/package.h"
+#include "installer/window/installer.h"
 #include "installer/window/startup.h"
 #include "installer/window/ui_flags.h"
 #include "panekit/controls/listbox.h"

@@ -8,9 +8,9 @@
 #include "base/fs_error.h"
 #include "base/path_clean.h"
 #include "installer/host/folder_move.h"
+#include "installer/host/process.h"
 #include "installer/run/globals.h"
 #include "installer/run/installer_ui.h"
-#include "installer/host/process.h"
 
 namespace {
 

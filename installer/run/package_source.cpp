@@ -17,8 +17,8 @@
 #include "base/file_io.h"
 #include "base/fs_error.h"
 #include "base/huge_buffer.h"
-#include "installer/run/globals.h"
 #include "installer/host/leftover_check.h"
+#include "installer/run/globals.h"
 #include "installer/run/package.h"
 
 namespace {

@@ -9,11 +9,11 @@
 
 #include "base/file_io.h"
 #include "base/path_clean.h"
-#include "installer/run/companion_tools.h"
 #include "installer/host/destination_check.h"
 #include "installer/host/folder_move.h"
-#include "installer/run/globals.h"
 #include "installer/host/leftover_check.h"
+#include "installer/run/companion_tools.h"
+#include "installer/run/globals.h"
 #include "installer/run/package.h"
 #include "installer/run/service.h"
 

@@ -11,8 +11,8 @@
 #include "base/fs_error.h"
 #include "base/path_clean.h"
 #include "installer/host/folder_move.h"
-#include "installer/run/installer_ui.h"
 #include "installer/host/process.h"
+#include "installer/run/installer_ui.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <thread>
 
+#include "installer/host/process.h"
 #include "installer/run/globals.h"
 #include "installer/window/installer_view.h"
-#include "installer/host/process.h"
 #include "installer/window/ui_flags.h"
 #include "panekit/core/panekit2_api.h"
 

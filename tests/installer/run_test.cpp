@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "installer/run/globals.h"
 #include "installer/host/process.h"
+#include "installer/run/globals.h"
 #include "package_fixtures.h"
 #include "support/screen.h"
 

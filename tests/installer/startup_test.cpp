@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "installer/run/globals.h"
 #include "installer/host/process.h"
+#include "installer/run/globals.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "installer/run/installer_ui.h"
 #include "installer/host/process.h"
+#include "installer/run/installer_ui.h"
 
 namespace tooltest {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "file_io.h"
-#include "installer/run/package.h"
 #include "installer/package_fixtures.h"
+#include "installer/run/package.h"
 #include "pack/zip_fixtures.h"
 
 namespace {
