@@ -23,11 +23,7 @@ constexpr const char* ParentEntry = "..";
 constexpr std::int64_t EndedBySelect = DialogButton1;
 constexpr std::int64_t EndedByCancel = DialogButton2;
 
-bool endsWithSlash(const std::string& s) { return !s.empty() && s.back() == '/'; }
-
-bool startsWith(const std::string& s, const std::string& prefix) {
-    return s.compare(0, prefix.size(), prefix) == 0;
-}
+bool endsWithSlash(const std::string& s) { return s.ends_with('/'); }
 
 std::string orDefault(const std::string& caption, const char* fallback) {
     return caption.empty() ? std::string(fallback) : caption;
@@ -253,7 +249,7 @@ void FileSelectDialog::editChanged() {
     const std::string text = edFile->Title();
     const std::string typed = LowerText(text);
     std::string s = listBox->SelectedItemText();
-    if (!startsWith(LowerText(s), typed)) {
+    if (!LowerText(s).starts_with(typed)) {
         const std::int64_t i = listBox->PartialFindItem(text, false);
         if (i == -1) {
             if (mustExist) btnSelect->SetEnabled(false);
