@@ -25,11 +25,13 @@
 #include "installer/globals.h"
 #include "installer/process.h"
 #include "package_fixtures.h"
+#include "process_results.h"
 #include "support/screen.h"
 
 namespace {
 
 using namespace packagetest;
+using namespace processresults;
 using Calls = std::vector<std::string>;
 
 // Records, in one sequence, every call of the run on the window, as text.
@@ -97,19 +99,6 @@ class RecordingView : public RunView {
     Calls calls;
     bool stopping = false;
 };
-
-ProcessResult Exited(int status) {
-    ProcessResult r;
-    r.started = r.exited = true;
-    r.exitStatus = status;
-    return r;
-}
-
-ProcessResult NotStarted(const std::string& why) {
-    ProcessResult r;
-    r.error = why;
-    return r;
-}
 
 const Calls StopCommands(const std::string& dst) {
     return {"run /etc/init.d/Orvantisd stop", "run " + dst + "/WatchOrvantis -stop"};
@@ -186,7 +175,7 @@ class RunTest : public PackageTest {
             view.Ran(program, args);
             const std::string name = program.substr(program.rfind('/') + 1);
             const auto it = answers.find(name);
-            return it != answers.end() ? it->second : Exited(0);
+            return it != answers.end() ? it->second : ExitedWith(0);
         });
         RunContext context;
         context.str_PackagePath = package;
@@ -320,8 +309,8 @@ TEST_F(RunTest, FailedStopCommandsAreIgnoredAndASetupToolThatCannotStartIsShown)
     view.runManagement = true;
     const Calls recorded =
         RunWith(ProductPackage(), {{"Orvantisd", NotStarted("no such file")},
-                                   {"WatchOrvantis", Exited(127)},
-                                   {"EventJournal", Exited(3)},
+                                   {"WatchOrvantis", ExitedWith(127)},
+                                   {"EventJournal", ExitedWith(3)},
                                    {"OrvantisMan", NotStarted("Permission denied")}});
 
     EXPECT_EQ(recorded, Join({FreshInstallUpToTheServiceQuestion(recorded),
@@ -382,7 +371,7 @@ TEST_F(RunTest, UpgradeKeepsTheDataUpgradesTheDatabaseAndAsksNothing) {
 // own tests cover those exit codes).
 TEST_F(RunTest, RefusedDowngradeWarnsMovesNothingAndLeavesTheWindowReady) {
     InstalledProduct();
-    const Calls recorded = RunWith(ProductPackage(), {{"VersionProbe", Exited(1)}});
+    const Calls recorded = RunWith(ProductPackage(), {{"VersionProbe", ExitedWith(1)}});
 
     EXPECT_EQ(recorded, Join({StopCommands(dst),
                               {AllOff, "progress 1", "log Extract: ZIP file"},
@@ -593,7 +582,7 @@ TEST_F(RunTest, SecondLaunchWhileARunIsUnderWayIsRefused) {
             changed.notify_all();
             changed.wait(lock, [&] { return release; });
         }
-        return Exited(0);
+        return ExitedWith(0);
     });
     RunContext context;
     context.str_PackagePath = tree.Path("no-such-package");
