@@ -1,5 +1,6 @@
 #include "panekit/dialogs/fileselectdlg.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "panekit/controls/button.h"
@@ -24,6 +25,18 @@ constexpr std::int64_t EndedBySelect = DialogButton1;
 constexpr std::int64_t EndedByCancel = DialogButton2;
 
 bool endsWithSlash(const std::string& s) { return s.ends_with('/'); }
+
+// The window keeps the sizes it was built with; when its bottom border would fall below
+// the last row (a list of H - 20 rows from row 4 needs 25 rows), it moves up just enough,
+// at most to the top row.
+void keepBottomOnScreen(Window& view) {
+    const int screenH = term::CurrentTerminal().Size().second;
+    const auto [x, y] = view.Pos();
+    const int height = view.Size().second;
+    if (y + height <= screenH) return;
+    view.SetPos(x, std::max(0, screenH - height));
+    view.PlaceChildren();
+}
 
 std::string orDefault(const std::string& caption, const char* fallback) {
     return caption.empty() ? std::string(fallback) : caption;
@@ -54,6 +67,7 @@ FileSelectDialogPtr CreateFileSelectDialog(const std::string& title, const std::
             dlg->currPath = initPath;
             dlg->detectPath();
             dlg->buildContents(captions);
+            keepBottomOnScreen(*dlg->View);
             dlg->installHandlers();
             dlg->curDir->SetTitle(dlg->currPath);
             dlg->populateFiles();  // an unreadable folder simply lists ".." only
