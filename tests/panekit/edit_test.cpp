@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 
 #include "panekit/core/clipboard.h"
 #include "panekit/draw/textutil.h"
@@ -259,8 +259,7 @@ TEST(EditFieldCallbackTest, OnChangeSeesTheCursorWhereEachStepHasMovedItSoFar) {
     auto noMove = [](EditField&) {};
     const std::vector<Case> cases = {
         {"typing", 10, "abc", noMove, [](EditField& f) { Type(f, "d"); }, 3, 0, 4, 0},
-        {"typing that scrolls", 5, "abcd", noMove, [](EditField& f) { Type(f, "e"); }, 4, 0, 5,
-         2},
+        {"typing that scrolls", 5, "abcd", noMove, [](EditField& f) { Type(f, "e"); }, 4, 0, 5, 2},
         {"backspace at the end", 5, "abcde", noMove, [](EditField& f) { Press(f, KeyBackspace); },
          4, 2, 4, 0},
         {"backspace on the second character", 10, "abc",
@@ -268,8 +267,7 @@ TEST(EditFieldCallbackTest, OnChangeSeesTheCursorWhereEachStepHasMovedItSoFar) {
          [](EditField& f) { Press(f, KeyBackspace); }, 0, 0, 0, 0},
         {"delete", 5, "abcde", [](EditField& f) { Press(f, KeyArrowLeft); },
          [](EditField& f) { Press(f, KeyDelete); }, 4, 2, 4, 0},
-        {"emptying SetTitle", 10, "abc", noMove, [](EditField& f) { f.SetTitle(""); }, 3, 0, 0,
-         0},
+        {"emptying SetTitle", 10, "abc", noMove, [](EditField& f) { f.SetTitle(""); }, 3, 0, 0, 0},
     };
     for (const auto& c : cases) {
         auto field = CreateEditField(nullptr, c.width, c.text, Fixed);
