@@ -14,7 +14,8 @@
 
 namespace {
 
-// A folder that exists, by its path without symbolic links, and its status.
+// The nearest existing part of a path (a folder, or a file in the way), by its path
+// without symbolic links, and its status.
 struct ExistingFolder {
     std::string path;
     struct stat st {};
