@@ -39,3 +39,9 @@ std::string JoinPath(const std::string& base, const std::string& elem) {
     if (elem.empty()) return CleanPath(base);
     return CleanPath(base + "/" + elem);
 }
+
+std::string ParentPath(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return CleanPath(path.substr(0, slash + 1));
+}

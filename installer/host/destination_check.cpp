@@ -8,6 +8,7 @@
 
 #include "base/file_descriptor.h"
 #include "base/path_clean.h"
+#include "base/working_folder.h"
 #include "installer/host/work_names.h"
 
 namespace {
@@ -17,13 +18,6 @@ struct FolderId {
     ino_t ino = 0;
     bool operator==(const FolderId&) const = default;
 };
-
-std::string WorkingFolder() {
-    std::string cwd(4096, '\0');
-    if (getcwd(cwd.data(), cwd.size()) == nullptr) return ".";
-    cwd.resize(cwd.find('\0'));
-    return cwd;
-}
 
 bool LexicallyInside(const std::string& path, const std::string& folder) {
     return path == folder || path.rfind(folder + "/", 0) == 0;

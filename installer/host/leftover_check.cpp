@@ -10,16 +10,12 @@
 #include "base/file_descriptor.h"
 #include "base/fs_error.h"
 #include "base/path_clean.h"
+#include "base/working_folder.h"
 #include "installer/host/work_names.h"
 
 namespace {
 
-std::string InWorkingFolder(const std::string& rel) {
-    std::string cwd(4096, '\0');
-    if (getcwd(cwd.data(), cwd.size()) == nullptr) return rel;
-    cwd.resize(cwd.find('\0'));
-    return JoinPath(cwd, rel);
-}
+std::string InWorkingFolder(const std::string& rel) { return JoinPath(WorkingFolder(), rel); }
 
 std::string UserName(uid_t uid) { return uid == 0 ? "root" : "user " + std::to_string(uid); }
 

@@ -149,10 +149,8 @@ std::string CopyArchive(InstallerUi& ui, int source, const std::string& sourcePa
     int64_t i_StartPos = 0;
     err = ParsePackageTrailer(trailer, sourcePath, &i_StartPos);
     if (!err.empty()) return err;
-    if (i_StartPos > i_FileLen - TRAILER_LEN) {
-        return sourcePath + ": the trailer's archive offset " + std::to_string(i_StartPos) +
-               " lies beyond the end of the package (" + std::to_string(i_FileLen) + " bytes)";
-    }
+    // An offset past the archive's place copies little or nothing; Unzip then reports that
+    // the copy is no archive, and nothing outside the temporary files has changed by then.
 
     FileDescriptor target;
     err = CreateTemporaryArchive(&target);

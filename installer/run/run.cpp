@@ -10,6 +10,7 @@
 #include "base/file_io.h"
 #include "base/path_clean.h"
 #include "installer/host/destination_check.h"
+#include "installer/host/filesystem_check.h"
 #include "installer/host/folder_move.h"
 #include "installer/host/leftover_check.h"
 #include "installer/run/companion_tools.h"
@@ -28,9 +29,11 @@ std::string MoveLogLine(const std::string& str_FileName, const std::string& str_
 
 // The destination is judged before the leftovers (a destination inside the temporary
 // folder holds the user's files, not leftovers), and once more when the temporary folder
-// surely exists, for a link that leads into it only now.
+// surely exists, for a link that leads into it only now. A destination the move cannot
+// rename into is refused before the temporary folder is made.
 static std::string CheckRunFolders(const std::string& dst) {
     if (std::string err = CheckDestination(dst); !err.empty()) return err;
+    if (std::string err = CheckMoveFileSystem(dst); !err.empty()) return err;
     if (std::string err = CheckTemporaryFiles(); !err.empty()) return err;
     return CheckDestination(dst);
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "base/file_io.h"
 #include "base/fs_error.h"
 #include "base/path_clean.h"
 #include "installer/host/folder_move.h"
@@ -116,17 +117,6 @@ bool ParseBareWord(const std::string& script, size_t pos, std::string& word) {
     return true;
 }
 
-std::string WriteAll(int fd, const std::string& text, const char* path) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return FsError("write", path, errno);
-        done += static_cast<size_t>(n);
-    }
-    return "";
-}
-
 // Creates one runlevel link; an entry already at the link path is left as it is.
 std::string CreateRunlevelLink(InstallerUi& ui, const char* folder, const char* linkName) {
     const std::string str_Link = JoinPath(folder, linkName);
@@ -175,7 +165,8 @@ std::string CreateOrvantisd(const std::string& str_InstallDir) {
     if (fd < 0) return FsError("open", INIT_SCRIPT_PATH, errno);
     fchmod(fd, 0777);
     // A script cut short by a full disk would stop the service silently: report it.
-    std::string err = WriteAll(fd, InitScriptText(str_InstallDir), INIT_SCRIPT_PATH);
+    const std::string text = InitScriptText(str_InstallDir);
+    std::string err = WriteAll(fd, text.data(), text.size(), INIT_SCRIPT_PATH);
     if (close(fd) != 0 && err.empty()) err = FsError("close", INIT_SCRIPT_PATH, errno);
     return err;
 }

@@ -43,12 +43,6 @@ bool ReadWholeFile(const std::string& path, std::string* text) {
 
 }  // namespace
 
-std::string ParentFolder(const std::string& str_Path) {
-    const auto slash = str_Path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return CleanPath(str_Path.substr(0, slash + 1));
-}
-
 std::string Installer::InstallPath() {
     if (IsFileExist(INIT_SCRIPT_PATH)) {
         std::string script;
@@ -158,7 +152,7 @@ void Installer::Quit() {
 }
 
 void Installer::OnDestinationFolder(const Event& /*ev*/) {
-    auto dlg = CreateFileSelectDialog(Title("Destination Folder", ""), "*", ParentFolder(DstPath()),
+    auto dlg = CreateFileSelectDialog(Title("Destination Folder", ""), "*", ParentPath(DstPath()),
                                       true, true, "Selected folder:", "OK", "Select", "Cancel");
     std::weak_ptr<FileSelectDialog> weak = dlg;
     dlg->OnClose([this, weak] {
@@ -194,9 +188,4 @@ void Installer::OnCancel(const Event& /*ev*/) {
         auto self = weak.lock();
         if (self && self->Result() == YES) std::thread([] { Stop(); }).detach();
     });
-}
-
-std::shared_ptr<ConfirmationDialog> ConfirmationMsgBox(const std::string& str_Msg,
-                                                       int i_DefaultBtn) {
-    return CreateConfirmationDialog(TITLE, str_Msg, {"Yes", "No"}, i_DefaultBtn, &bl_UiRedraw);
 }

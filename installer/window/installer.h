@@ -84,10 +84,3 @@ class Installer : public RunView {
 
 // The one Installer; set by start-up and never replaced.
 extern Installer* p_Installer;
-
-// A Yes/No question titled TITLE with the default button i_DefaultBtn; returns at once.
-std::shared_ptr<panekit::ConfirmationDialog> ConfirmationMsgBox(const std::string& str_Msg,
-                                                                int i_DefaultBtn);
-
-// The folder path without its last element, as the folder dialog's first folder.
-std::string ParentFolder(const std::string& str_Path);

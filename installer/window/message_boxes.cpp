@@ -29,13 +29,17 @@ void WarningMsgBox(InstallerLog& log, const std::string& str_Msg) {
                              &bl_UiRedraw);
 }
 
+std::shared_ptr<ConfirmationDialog> ConfirmationMsgBox(const std::string& str_Msg,
+                                                       int i_DefaultBtn) {
+    return CreateConfirmationDialog(TITLE, str_Msg, {"Yes", "No"}, i_DefaultBtn, &bl_UiRedraw);
+}
+
 int ConfirmationMsgBox2(const std::string& str_Msg, int i_DefaultBtn, bool* bl_Unanswered) {
     TerminalLoss& loss = TheTerminalLoss();
     if (bl_Unanswered) *bl_Unanswered = false;
     if (!loss.Lost()) {
         auto answered = std::make_shared<std::atomic<bool>>(false);
-        auto dlg =
-            CreateConfirmationDialog(TITLE, str_Msg, {"Yes", "No"}, i_DefaultBtn, &bl_UiRedraw);
+        auto dlg = ConfirmationMsgBox(str_Msg, i_DefaultBtn);
         auto fun_DlgCancel = [answered] {
             *answered = true;
             TheTerminalLoss().Wake();

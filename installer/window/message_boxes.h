@@ -12,6 +12,7 @@
 namespace panekit {
 class Window;
 class CheckBox;
+class ConfirmationDialog;
 }  // namespace panekit
 
 // Logs "[ERROR]<msg>" to log and shows a red-titled box with one OK button; returns at once.
@@ -19,6 +20,9 @@ void ErrorMsgBox(InstallerLog& log, const std::string& str_Msg);
 // Logs "[WARNING]<msg>" to log and shows a yellow-titled box with one OK button; returns at
 // once.
 void WarningMsgBox(InstallerLog& log, const std::string& str_Msg);
+// Shows a Yes/No question titled TITLE with the default button i_DefaultBtn; returns at once.
+std::shared_ptr<panekit::ConfirmationDialog> ConfirmationMsgBox(const std::string& str_Msg,
+                                                                int i_DefaultBtn);
 // Asks Yes/No (default button i_DefaultBtn) and waits: YES, NO, or -1 when the dialog was
 // closed without a button. Once the terminal is lost nobody can answer: NO, the answer that
 // changes least, with *bl_Unanswered set (when given); no question is asked after that.

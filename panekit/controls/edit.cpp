@@ -40,14 +40,15 @@ void EditField::SetTitle(const std::string& text) {
 }
 
 void EditField::setTitleInternal(const std::string& text) {
-    const bool changed = text != title;
-    if (changed) title = text;
-    if (text.empty()) cursorPos = 0;
-    if (changed && onChange) {
-        Event ev;
-        ev.Msg = text;
-        onChange(ev);
+    if (text != title) {
+        title = text;
+        if (onChange) {
+            Event ev;
+            ev.Msg = text;
+            onChange(ev);
+        }
     }
+    if (text.empty()) cursorPos = 0;
 }
 
 void EditField::Clear() {
@@ -72,12 +73,17 @@ std::int64_t EditField::Offset() const { return offset; }
 
 EditLine EditField::currentLine() const { return {DecodeUtf8(title), cursorPos, offset}; }
 
-void EditField::applyLine(const EditLine& line, bool textChanged) {
-    // The cursor moves before onChange runs, so a callback sees the field as it is and may
-    // change it further.
+void EditField::applyLine(const EditLine& line, bool textChanged, CursorMove move) {
+    if (textChanged) {
+        if (move == CursorMove::BeforeChange) cursorPos = line.cursorPos;
+        const std::string text = EncodeUtf8(line.text);
+        setTitleInternal(text);
+        // A callback that put another text in has placed the cursor for it; the step's own
+        // move would point into a text it was not computed for.
+        if (title != text) return;
+    }
     cursorPos = line.cursorPos;
     offset = line.offset;
-    if (textChanged) setTitleInternal(EncodeUtf8(line.text));
 }
 
 void EditField::home() {
@@ -88,40 +94,40 @@ void EditField::home() {
 void EditField::end() {
     EditLine line = currentLine();
     line.end(width);
-    applyLine(line, false);
+    applyLine(line, false, CursorMove::AfterChange);
 }
 
 void EditField::charLeft() {
     EditLine line = currentLine();
     line.charLeft();
-    applyLine(line, false);
+    applyLine(line, false, CursorMove::AfterChange);
 }
 
 void EditField::charRight() {
     EditLine line = currentLine();
     line.charRight(width);
-    applyLine(line, false);
+    applyLine(line, false, CursorMove::AfterChange);
 }
 
 void EditField::insertRune(char32_t ch) {
     if (readonly) return;
     EditLine line = currentLine();
     const bool changed = line.insertRune(ch, width, maxWidth);
-    applyLine(line, changed);
+    applyLine(line, changed, CursorMove::AfterChange);
 }
 
 void EditField::backspace() {
     if (readonly) return;
     EditLine line = currentLine();
     const bool changed = line.backspace(width);
-    applyLine(line, changed);
+    applyLine(line, changed, CursorMove::BeforeChange);
 }
 
 void EditField::del() {
     if (readonly) return;
     EditLine line = currentLine();
     const bool changed = line.del(width);
-    applyLine(line, changed);
+    applyLine(line, changed, CursorMove::AfterChange);
 }
 
 void EditField::paste() {

@@ -57,11 +57,16 @@ class EditField : public BaseControl {
     friend std::shared_ptr<EditField> CreateEditField(const ControlPtr& parent, int width,
                                                       const std::string& text, int scale);
 
-    // Stores the text and reports a change to onChange; an empty text moves the cursor to 0.
+    // Stores the text and reports a change to onChange; then an empty text moves the
+    // cursor to 0.
     void setTitleInternal(const std::string& text);
     EditLine currentLine() const;
-    // Takes the cursor and scroll position of line, then its text when changed.
-    void applyLine(const EditLine& line, bool textChanged);
+    // When the cursor of an editing step moves, as onChange sees it: Backspace moves it
+    // before the text changes, typing after.
+    enum class CursorMove { BeforeChange, AfterChange };
+    // Takes the text of line when changed (onChange runs), then its cursor and scroll
+    // position; the scroll position always moves after onChange.
+    void applyLine(const EditLine& line, bool textChanged, CursorMove move);
 
     void home();
     void end();

@@ -3,10 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 
+#include "base/file_io.h"
 #include "panekit/core/clipboard_tool.h"
 
 namespace panekit {
@@ -76,13 +76,8 @@ ProcessClipboard& Store() {
 void WriteToControllingTerminal(const std::string& bytes) {
     int fd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
+    // Best effort: a terminal that takes no OSC 52 leaves the in-process copy.
+    WriteAll(fd, bytes.data(), bytes.size(), "/dev/tty");
     ::close(fd);
 }
 

@@ -1,5 +1,6 @@
 #include "panekit/dialogs/fileselectdlg.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "panekit/controls/button.h"
@@ -23,10 +24,18 @@ constexpr const char* ParentEntry = "..";
 constexpr std::int64_t EndedBySelect = DialogButton1;
 constexpr std::int64_t EndedByCancel = DialogButton2;
 
-bool endsWithSlash(const std::string& s) { return !s.empty() && s.back() == '/'; }
+bool endsWithSlash(const std::string& s) { return s.ends_with('/'); }
 
-bool startsWith(const std::string& s, const std::string& prefix) {
-    return s.compare(0, prefix.size(), prefix) == 0;
+// The window keeps the sizes it was built with; when its bottom border would fall below
+// the last row (a list of H - 20 rows from row 4 needs 25 rows), it moves up just enough,
+// at most to the top row.
+void keepBottomOnScreen(Window& view) {
+    const int screenH = term::CurrentTerminal().Size().second;
+    const auto [x, y] = view.Pos();
+    const int height = view.Size().second;
+    if (y + height <= screenH) return;
+    view.SetPos(x, std::max(0, screenH - height));
+    view.PlaceChildren();
 }
 
 std::string orDefault(const std::string& caption, const char* fallback) {
@@ -58,6 +67,7 @@ FileSelectDialogPtr CreateFileSelectDialog(const std::string& title, const std::
             dlg->currPath = initPath;
             dlg->detectPath();
             dlg->buildContents(captions);
+            keepBottomOnScreen(*dlg->View);
             dlg->installHandlers();
             dlg->curDir->SetTitle(dlg->currPath);
             dlg->populateFiles();  // an unreadable folder simply lists ".." only
@@ -253,7 +263,7 @@ void FileSelectDialog::editChanged() {
     const std::string text = edFile->Title();
     const std::string typed = LowerText(text);
     std::string s = listBox->SelectedItemText();
-    if (!startsWith(LowerText(s), typed)) {
+    if (!LowerText(s).starts_with(typed)) {
         const std::int64_t i = listBox->PartialFindItem(text, false);
         if (i == -1) {
             if (mustExist) btnSelect->SetEnabled(false);

@@ -3,11 +3,9 @@
 #include <dirent.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -58,23 +56,6 @@ bool wellFormedMask(const std::string& mask) {
 }
 
 }  // namespace
-
-std::string CleanPath(const std::string& path) { return ::CleanPath(path); }
-
-std::string JoinPath(const std::string& base, const std::string& elem) {
-    return ::JoinPath(base, elem);
-}
-
-std::string ParentPath(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return CleanPath(path.substr(0, slash + 1));
-}
-
-std::string WorkingFolder() {
-    std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
-    return cwd ? std::string(cwd.get()) : std::string("/");
-}
 
 std::string DetectStartPath(const std::string& path) {
     if (path.empty()) return WorkingFolder();

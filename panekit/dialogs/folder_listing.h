@@ -6,24 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "base/path_clean.h"
+#include "base/working_folder.h"
 #include "panekit/consts.h"
 #include "panekit/draw/lower_case.h"
 
 namespace panekit {
 
-// Lexical path handling; the file system is not asked.
-// Collapses repeated separators, resolves "." and ".." elements and drops a trailing
-// separator. "/.." stays "/", a relative path keeps its leading "..", "" becomes ".".
-std::string CleanPath(const std::string& path);
-// base and elem joined with "/" and cleaned; empty parts are left out. A leading "/" in
-// elem does not make it absolute: JoinPath("/a", "/b") is "/a/b".
-std::string JoinPath(const std::string& base, const std::string& elem);
-// The path without its last element: ParentPath("/a/b") is "/a", ParentPath("a") is ".",
-// ParentPath("/") is "/".
-std::string ParentPath(const std::string& path);
-
-// The process's working folder ("/" when it cannot be found).
-std::string WorkingFolder();
+// Lexical path handling (the file system is not asked) and the working folder, from base/.
+using ::CleanPath;
+using ::JoinPath;
+using ::ParentPath;
+using ::WorkingFolder;
 
 // The folder the dialog starts in: the working folder for an empty path; otherwise the
 // cleaned path, or its nearest ancestor that can be stat'ed (it may be a file).

@@ -11,10 +11,11 @@ namespace panekit {
 
 namespace {
 
+// Only the blank: a tab next to a colour word makes the piece unknown.
 std::string_view trimBlanks(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t");
+    const auto first = s.find_first_not_of(' ');
     if (first == std::string_view::npos) return {};
-    const auto last = s.find_last_not_of(" \t");
+    const auto last = s.find_last_not_of(' ');
     return s.substr(first, last - first + 1);
 }
 

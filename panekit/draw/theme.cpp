@@ -99,15 +99,7 @@ std::string_view trimSpace(std::string_view s) {
     return s.substr(first, last - first + 1);
 }
 
-bool startsWith(std::string_view s, std::string_view prefix) {
-    return s.substr(0, prefix.size()) == prefix;
-}
-
-bool endsWith(std::string_view s, std::string_view suffix) {
-    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
-bool isColorKey(std::string_view key) { return endsWith(key, "Back") || endsWith(key, "Text"); }
+bool isColorKey(std::string_view key) { return key.ends_with("Back") || key.ends_with("Text"); }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -161,7 +153,7 @@ ColorAttr readColorValue(const std::string& name, const theme& t, const std::str
         Fatal(name + ": Parent theme '" + t.parent + "' not found");
     }
     std::string_view parentKey = value;
-    if (startsWith(parentKey, "parent."))
+    if (parentKey.starts_with("parent."))
         parentKey.remove_prefix(std::string_view("parent.").size());
     const auto& parentColors = parentTheme->second.colors;
     const auto found = parentColors.find(std::string(parentKey));

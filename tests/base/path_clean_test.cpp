@@ -40,3 +40,17 @@ TEST(PathUtil, JoinPathNeverLetsTheSecondPartReplaceTheFirst) {
     EXPECT_EQ(JoinPath("a", ""), "a");
     EXPECT_EQ(JoinPath("", ""), "");
 }
+
+TEST(PathUtil, ParentPathDropsWhatFollowsTheLastSeparator) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/usr/local/Orvantis", "/usr/local"},
+        {"/Orvantis", "/"},
+        {"/", "/"},
+        {"Orvantis", "."},
+        {"", "."},
+        {"a/b", "a"},
+        {"//a//b", "/a"},
+        {"/usr/local/Orvantis/", "/usr/local/Orvantis"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(ParentPath(in), out) << in;
+}

@@ -26,7 +26,8 @@ click() {
 field() { screen | sed -n 4p | cut -c 27-76 | sed 's/ *$//'; }
 field_is() { [[ $(field) == "$1" ]]; }
 wait_field() { wait_for "the destination field to read \"$1\"" field_is "$1"; }
-chooser_folder_is() { screen | sed -n 6p | grep -qE "^\|\s+\|$1\s+\|"; }
+# The chooser's folder label: its first row inside the window, which starts on row 3.
+chooser_folder_is() { screen | sed -n 5p | grep -qE "^\|\s+\|$1\s+\|"; }
 
 start_installer keys /usr/local/setup /usr/local/setup/orvantis-installer
 wait_field /usr/local/Orvantis
@@ -70,13 +71,13 @@ wait_for "the chooser to list /usr/local" chooser_folder_is /usr/local
 keys Escape BSpace
 wait_for "the chooser to list /usr" chooser_folder_is /usr
 shows "Destination Folder  (*)" || fail "Esc closed the folder chooser"
-click 70 4
+click 70 3  # the chooser's [X], on its top row
 wait_gone "Destination Folder  (*)"
 
 # A click on the button opens it again; the main window's [X] is not reachable under it.
 click 6 3
 wait_screen "Destination Folder  (*)"
-click 70 4
+click 70 3  # the chooser's [X], on its top row
 wait_gone "Destination Folder  (*)"
 
 # The [X] of the main window ends the installer at once, without a question.

@@ -25,7 +25,8 @@ title_after=$(tm display-message -p -t "$pane" '#{pane_title}')
 [[ $title_after == "$title_before" ]] ||
     fail "the pane title changed from \"$title_before\" to \"$title_after\""
 
-# The chooser at (10, 4), 62 columns wide; its list from row 7, scroll bar in column 58.
+# The chooser at (10, 3), 62 columns wide (moved up from row 4 so that it fits 24 rows);
+# its list from row 6, scroll bar in column 58.
 sub=$'\uFFFD'
 expected=(
     "| ..                                            ^            |"
@@ -35,12 +36,12 @@ expected=(
 )
 mapfile -t rows < <(screen)
 for i in "${!expected[@]}"; do
-    row=${rows[7 + i]}
+    row=${rows[6 + i]}
     [[ ${row:10:62} == "${expected[i]}" ]] ||
-        fail "chooser row $((7 + i)) is \"${row:10:62}\", expected \"${expected[i]}\""
+        fail "chooser row $((6 + i)) is \"${row:10:62}\", expected \"${expected[i]}\""
     # The main window's borders, 78 columns apart.
     [[ ${row:0:1} == "|" && ${row:77:1} == "|" ]] ||
-        fail "main window row $((7 + i)) is broken: \"$row\""
+        fail "main window row $((6 + i)) is broken: \"$row\""
 done
 
 keys C-w C-c  # closes the chooser

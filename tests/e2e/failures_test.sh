@@ -4,7 +4,8 @@
 # and leaves the window ready for another try (Cancel answers again):
 #  - a package with a bad trailer (the destination folder the run created is removed);
 #  - a corrupt archive (a destination folder that existed before stays, with its files);
-#  - a destination on another file system, then one below a regular file, in one session;
+#  - a destination on another file system (refused before the run changes anything), then
+#    one below a regular file, in one session;
 #  - a full disk in the working folder.
 set -euo pipefail
 source "$SOURCE_DIR/tests/e2e/lib.sh"
@@ -97,9 +98,8 @@ press_cancel_yes_after_run
 wait_ended 0
 
 # ---- Another file system, then below a regular file -------------------------------------
-# A package of one file in one folder (zipped by hand: orvantis-pack wants a whole product),
-# so that the rename that fails is known: the folder is made on the other file system, the
-# file cannot follow.
+# A package of one file in one folder (zipped by hand: orvantis-pack wants a whole product).
+# The destination on the other file system is refused before the run makes anything there.
 mkdir -p "$work/one-file/data"
 echo only >"$work/one-file/data/only.txt"
 (cd "$work/one-file" && zip -q -X -r ../one-file.zip .)
@@ -115,8 +115,9 @@ keys Tab
 type_destination /usr/local/other/Orvantis
 keys Tab Tab
 main_enter
-expect_error "rename OrvantisTemp/data/only.txt /usr/local/other/Orvantis/data/only.txt: Invalid cross-device link"
-progress_within 65 65
+# Refused before anything changes: the working folder is on the mount /usr/local.
+expect_error "Destination /usr/local/other/Orvantis is on the mount /usr/local/other, the working folder on /usr/local. Start the installer from a folder under /usr/local/other."
+progress_within 0 0
 wait_for "the temporary files to go" no_temp_files /usr/local/setup
 [[ ! -e /usr/local/other/Orvantis ]] || fail "the destination on the other file system is still there"
 # Focus is on OK: Tab to Cancel, the Destination Folder button, the edit field.
@@ -133,17 +134,21 @@ press_cancel_yes_after_run
 wait_ended 0
 
 # ---- Full disk in the working folder ----------------------------------------------------
+# The destination is on the same small file system, as the run insists.
 mkdir -p /usr/local/small
 mount -t tmpfs -o size=16k tmpfs /usr/local/small
 rm -rf /usr/local/Orvantis
 start_installer full-disk /usr/local/small $good
-press_ok
+keys Tab
+type_destination /usr/local/small/Orvantis
+keys Tab Tab
+main_enter
 # Where the kernel copies between file systems, the copy itself meets the full disk.
 expect_error "write OrvantisTemp.zip: No space left on device" \
     "copy /proc/self/exe OrvantisTemp.zip: No space left on device"
 progress_within 1 10
 wait_for "the temporary files to go" no_temp_files /usr/local/small
-[[ ! -e /usr/local/Orvantis ]] || fail "the destination folder the run created is still there"
+[[ ! -e /usr/local/small/Orvantis ]] || fail "the destination folder the run created is still there"
 press_cancel_yes_after_run
 wait_ended 0
 

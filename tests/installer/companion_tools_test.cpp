@@ -16,6 +16,7 @@
 
 namespace {
 
+using namespace processresults;
 using tooltest::ReadFile;
 using tooltest::RecordedCall;
 using tooltest::RecordingRunner;
@@ -80,17 +81,14 @@ TEST_F(CompanionToolsTest, OnlyExitStatusOneIsADowngrade) {
         ProcessResult result;
         bool downgrade;
     };
-    ProcessResult waitFailed;
-    waitFailed.started = true;
-    waitFailed.error = "wait failed";
     const std::vector<Case> cases = {
-        {"exit 0", RecordingRunner::ExitedWith(0), false},
-        {"exit 1", RecordingRunner::ExitedWith(1), true},
-        {"exit 2", RecordingRunner::ExitedWith(2), false},
-        {"exit 255", RecordingRunner::ExitedWith(255), false},
-        {"killed", RecordingRunner::KilledBy(9), false},
-        {"missing", RecordingRunner::NotStarted("no such file or directory"), false},
-        {"wait failed", waitFailed, false},
+        {"exit 0", ExitedWith(0), false},
+        {"exit 1", ExitedWith(1), true},
+        {"exit 2", ExitedWith(2), false},
+        {"exit 255", ExitedWith(255), false},
+        {"killed", KilledBy(9), false},
+        {"missing", NotStarted("no such file or directory"), false},
+        {"wait failed", WaitFailed("wait failed"), false},
     };
     for (const Case& c : cases) {
         VERSION = "1.5.2";
@@ -149,7 +147,7 @@ TEST_F(CompanionToolsTest, SetupRunsWhileTheToolkitIsPaused) {
     bool pausedDuringRun = false;
     runner.answer = [&](const RecordedCall&) {
         pausedDuringRun = ui.paused;
-        return RecordingRunner::ExitedWith(3);  // its status does not matter
+        return ExitedWith(3);  // its status does not matter
     };
 
     EXPECT_TRUE(RunOrvantisSetup(ui, "/opt/Orvantis"));

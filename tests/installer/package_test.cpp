@@ -128,7 +128,6 @@ TEST_F(PackageTest, BadTrailersStopBeforeAnyTemporaryFile) {
         {"letters", std::string(100, 'x') + "abcdefghijklm\n", "not 13 decimal digits"},
         {"sign", std::string(100, 'x') + "-000000000001\n", "not 13 decimal digits"},
         {"blank", std::string(100, 'x') + " 000000000001\n", "not 13 decimal digits"},
-        {"offset beyond the end", std::string(100, 'x') + "0000000000200\n", "beyond the end"},
         {"shorter than a trailer", "0000000\n", "too short"},
     };
     for (const TrailerCase& c : cases) {
@@ -141,6 +140,39 @@ TEST_F(PackageTest, BadTrailersStopBeforeAnyTemporaryFile) {
         EXPECT_NE(err.find(c.expectedInError), std::string::npos) << err;
         EXPECT_NE(err.find(package), std::string::npos) << err;
         EXPECT_FALSE(Exists(Work("OrvantisTemp.zip")));
+    }
+}
+
+// A trailer naming an offset past the archive's place: the copy holds what lies from there
+// to the end (possibly nothing), the bar ends at 10, and Unzip finds no archive in it.
+TEST_F(PackageTest, AnOffsetPastTheArchiveCopiesWhatFollowsItAndUnzipFails) {
+    struct Case {
+        const char* name;
+        const char* trailer;
+        std::string copied;
+        std::vector<int> progress;  // one step per read with data, then 10
+    };
+    const std::vector<Case> cases = {
+        {"beyond the end of the file", "0000000000200", "", {10}},
+        {"at the end of the file", "0000000000114", "", {10}},
+        {"inside the trailer", "0000000000110", "110\n", {10, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string package = tree.Path("package");
+        WriteFile(package, std::string(100, 'x') + c.trailer + "\n");
+        for (const bool early : {false, true}) {
+            Shell("rm -rf '" + work + "' && mkdir '" + work + "'");
+            ScopedWorkFolder cwd(work);
+            RecordingUi ui;
+            EarlyExtraction extraction;
+            ASSERT_EQ(GetSourceFile(ui, package, early ? &extraction : nullptr), "");
+            EXPECT_FALSE(extraction.pipeline) << "the extraction started from the package";
+            EXPECT_EQ(ui.progress, c.progress);
+            EXPECT_EQ(ReadFile(Work("OrvantisTemp.zip")), c.copied);
+            EXPECT_EQ(Unzip(ui, extraction), "OrvantisTemp.zip: not a valid ZIP archive");
+            EXPECT_FALSE(Exists(Work("OrvantisTemp")));
+        }
     }
 }
 

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -25,11 +27,13 @@
 #include "installer/host/process.h"
 #include "installer/run/globals.h"
 #include "package_fixtures.h"
+#include "process_results.h"
 #include "support/screen.h"
 
 namespace {
 
 using namespace packagetest;
+using namespace processresults;
 using Calls = std::vector<std::string>;
 
 // Records, in one sequence, every call of the run on the window, as text.
@@ -98,19 +102,6 @@ class RecordingView : public RunView {
     Calls calls;
     bool stopping = false;
 };
-
-ProcessResult Exited(int status) {
-    ProcessResult r;
-    r.started = r.exited = true;
-    r.exitStatus = status;
-    return r;
-}
-
-ProcessResult NotStarted(const std::string& why) {
-    ProcessResult r;
-    r.error = why;
-    return r;
-}
 
 const Calls StopCommands(const std::string& dst) {
     return {"run /etc/init.d/Orvantisd stop", "run " + dst + "/WatchOrvantis -stop"};
@@ -187,7 +178,7 @@ class RunTest : public PackageTest {
             view.Ran(program, args);
             const std::string name = program.substr(program.rfind('/') + 1);
             const auto it = answers.find(name);
-            return it != answers.end() ? it->second : Exited(0);
+            return it != answers.end() ? it->second : ExitedWith(0);
         });
         RunContext context;
         context.str_PackagePath = package;
@@ -320,8 +311,8 @@ TEST_F(RunTest, FailedStopCommandsAreIgnoredAndASetupToolThatCannotStartIsShown)
     view.runManagement = true;
     const Calls recorded =
         RunWith(ProductPackage(), {{"Orvantisd", NotStarted("no such file")},
-                                   {"WatchOrvantis", Exited(127)},
-                                   {"EventJournal", Exited(3)},
+                                   {"WatchOrvantis", ExitedWith(127)},
+                                   {"EventJournal", ExitedWith(3)},
                                    {"OrvantisMan", NotStarted("Permission denied")}});
 
     EXPECT_EQ(recorded, Join({FreshInstallUpToTheServiceQuestion(recorded),
@@ -382,7 +373,7 @@ TEST_F(RunTest, UpgradeKeepsTheDataUpgradesTheDatabaseAndAsksNothing) {
 // own tests cover those exit codes).
 TEST_F(RunTest, RefusedDowngradeWarnsMovesNothingAndLeavesTheWindowReady) {
     InstalledProduct();
-    const Calls recorded = RunWith(ProductPackage(), {{"VersionProbe", Exited(1)}});
+    const Calls recorded = RunWith(ProductPackage(), {{"VersionProbe", ExitedWith(1)}});
 
     EXPECT_EQ(recorded, Join({StopCommands(dst),
                               {AllOff, "progress 1", "log Extract: ZIP file"},
@@ -593,7 +584,7 @@ TEST_F(RunTest, SecondLaunchWhileARunIsUnderWayIsRefused) {
             changed.notify_all();
             changed.wait(lock, [&] { return release; });
         }
-        return Exited(0);
+        return ExitedWith(0);
     });
     RunContext context;
     context.str_PackagePath = tree.Path("no-such-package");
@@ -632,6 +623,65 @@ TEST_F(RunTest, SecondLaunchWhileARunIsUnderWayIsRefused) {
     ASSERT_TRUE(testsupport::WaitUntil([&] { return !launcher.UnderWay(); }));
     EXPECT_EQ(prepared, 2);
     EXPECT_EQ(view.Recorded(), oneRun);
+}
+
+// Every entry below root with its kind and, for files, its content, in name order.
+std::vector<std::string> TreeListing(const std::string& root) {
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string name = entry.path().string().substr(root.size());
+        entries.push_back(entry.is_directory() ? name + "/" : name + ": " + ReadFile(entry.path()));
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+std::string EnvText(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// A destination the move cannot rename into is refused before the run stops the product
+// or makes anything: an upgrade that brings new folders leaves the installation as it was.
+// Needs the mounts of folder_move_xdev_test.sh (the working folder on its own tmpfs).
+class RunOnAnotherFileSystem : public RunTest {};
+
+TEST_F(RunOnAnotherFileSystem, IsRefusedBeforeAnythingChanges) {
+    const std::string workMount = EnvText("ORVANTIS_XDEV_WORK"),
+                      other = EnvText("ORVANTIS_XDEV_DEST"), roBind = EnvText("ORVANTIS_RO_BIND"),
+                      roSource = EnvText("ORVANTIS_RO_BIND_SOURCE");
+    if (workMount.empty() || other.empty() || roBind.empty() || roSource.empty()) {
+        GTEST_SKIP() << "needs the mounts of folder_move_xdev_test.sh";
+    }
+    ASSERT_TRUE(work.starts_with(workMount + "/")) << work << " is not under " << workMount;
+    const std::string package = ProductPackage({{"bin/Orvantis", "server 1.5.2"},
+                                                {"newfolder/inner/tool", "new"},
+                                                {"sqlite/Orvantis.db", "template"}});
+    struct Case {
+        const char* what;
+        std::string installedAt, dstPath, error;
+    };
+    const std::vector<Case> cases = {
+        {"another file system", other + "/Orvantis", other + "/Orvantis",
+         "Destination " + other + "/Orvantis is on the mount " + other +
+             ", the working folder on " + workMount + ". Start the installer from a folder under " +
+             other + "."},
+        {"a read-only mount", roSource + "/Orvantis", roBind + "/Orvantis",
+         "Destination " + roBind + "/Orvantis is on the read-only mount " + roBind +
+             ". Make it writable or choose another destination."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dst = c.installedAt;
+        InstalledProduct();
+        const std::vector<std::string> before = TreeListing(c.dstPath);
+        dst = c.dstPath;
+        view.Clear();
+        EXPECT_EQ(RunWith(package), Calls{"error box: " + c.error});
+        EXPECT_EQ(TreeListing(c.dstPath), before);
+        EXPECT_FALSE(Exists(work + "/OrvantisTemp"));
+        EXPECT_FALSE(Exists(work + "/OrvantisTemp.zip"));
+    }
 }
 
 }  // namespace

@@ -10,8 +10,11 @@
 
 #include "installer/host/process.h"
 #include "installer/run/globals.h"
+#include "process_results.h"
 
 namespace {
+
+using namespace processresults;
 
 TEST(IsRootIdOutput, ReadsTheOutputOfIdU) {
     struct Case {
@@ -53,11 +56,7 @@ class IsRootUserTest : public ::testing::Test {
 };
 
 TEST_F(IsRootUserTest, AsksIdThroughTheSearchPath) {
-    ProcessResult root;
-    root.started = root.exited = true;
-    root.exitStatus = 0;
-    root.output = "0\n";
-    Answer(root);
+    Answer(ExitedWith(0, "0\n"));
     EXPECT_TRUE(IsRootUser());
     EXPECT_EQ(calls, (std::vector<std::string>{"id", "-u"}));
     EXPECT_TRUE(searched);
@@ -65,24 +64,12 @@ TEST_F(IsRootUserTest, AsksIdThroughTheSearchPath) {
 }
 
 TEST_F(IsRootUserTest, FailuresOfIdMeanNotRoot) {
-    ProcessResult notStarted;
-    notStarted.error = "fork/exec id: No such file or directory";
-    Answer(notStarted);
-    EXPECT_FALSE(IsRootUser());
-
-    ProcessResult failed;
-    failed.started = failed.exited = true;
-    failed.exitStatus = 1;
-    failed.output = "0\n";
-    Answer(failed);
-    EXPECT_FALSE(IsRootUser());
-
-    ProcessResult killed;
-    killed.started = killed.signaled = true;
-    killed.termSignal = 9;
-    killed.output = "0\n";
-    Answer(killed);
-    EXPECT_FALSE(IsRootUser());
+    for (const ProcessResult& result :
+         {NotStarted("fork/exec id: No such file or directory"), ExitedWith(1, "0\n"),
+          KilledBy(9, "0\n"), WaitFailed("wait failed")}) {
+        Answer(result);
+        EXPECT_FALSE(IsRootUser()) << DescribeFailure(result);
+    }
 }
 
 class ProcessValuesTest : public ::testing::Test {

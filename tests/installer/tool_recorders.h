@@ -16,6 +16,7 @@
 
 #include "installer/host/process.h"
 #include "installer/run/installer_ui.h"
+#include "process_results.h"
 
 namespace tooltest {
 
@@ -57,32 +58,12 @@ class RecordingRunner {
   public:
     std::vector<RecordedCall> calls;
     std::function<ProcessResult(const RecordedCall&)> answer = [](const RecordedCall&) {
-        return ExitedWith(0);
+        return processresults::ExitedWith(0);
     };
 
     RecordingRunner() : override_(Recorder()) {}
     RecordingRunner(const RecordingRunner&) = delete;
     RecordingRunner& operator=(const RecordingRunner&) = delete;
-
-    static ProcessResult ExitedWith(int status) {
-        ProcessResult r;
-        r.started = true;
-        r.exited = true;
-        r.exitStatus = status;
-        return r;
-    }
-    static ProcessResult KilledBy(int signal) {
-        ProcessResult r;
-        r.started = true;
-        r.signaled = true;
-        r.termSignal = signal;
-        return r;
-    }
-    static ProcessResult NotStarted(const std::string& why) {
-        ProcessResult r;
-        r.error = why;
-        return r;
-    }
 
   private:
     ProcessRunner Recorder() {

@@ -33,7 +33,10 @@ INSTANTIATE_TEST_SUITE_P(
         WordsCase{"+bold", 512},
         // unknown words and empty texts are ignored
         WordsCase{"", 0}, WordsCase{"purple", 0}, WordsCase{"purple bold", 512},
-        WordsCase{"red,bold", 0}));
+        WordsCase{"red,bold", 0},
+        // only blanks are trimmed from a piece: a tab keeps the word unknown
+        WordsCase{"\tred", 0}, WordsCase{"red+\tbold", 2}, WordsCase{"red|bold\t", 2},
+        WordsCase{"red\tbold", 0}));
 
 TEST(ColorToString, SpellsTheColourThenTheFlagsInAFixedOrder) {
     const std::vector<std::pair<ColorAttr, std::string>> cases = {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "panekit/core/clipboard.h"
 #include "panekit/draw/textutil.h"
@@ -241,6 +242,47 @@ TEST(EditFieldCallbackTest, OnChangeRunsOncePerActualChange) {
     field->SetTitle("a");      // the same text: no change
     Press(*field, KeyCtrlR);
     EXPECT_EQ(seen, (std::vector<std::string>{"a", "ab", "a", ""}));
+}
+
+// What onChange sees of the cursor and the scroll position: typing moves them after the
+// callback, Backspace moves the cursor before it and the scroll position after it, Delete
+// and an emptying SetTitle move them after it.
+TEST(EditFieldCallbackTest, OnChangeSeesTheCursorWhereEachStepHasMovedItSoFar) {
+    struct Case {
+        const char* what;
+        int width;
+        const char* text;
+        std::function<void(EditField&)> before;  // runs before the callback is set
+        std::function<void(EditField&)> step;
+        std::int64_t seenCursor, seenOffset, cursorAfter, offsetAfter;
+    };
+    auto noMove = [](EditField&) {};
+    const std::vector<Case> cases = {
+        {"typing", 10, "abc", noMove, [](EditField& f) { Type(f, "d"); }, 3, 0, 4, 0},
+        {"typing that scrolls", 5, "abcd", noMove, [](EditField& f) { Type(f, "e"); }, 4, 0, 5, 2},
+        {"backspace at the end", 5, "abcde", noMove, [](EditField& f) { Press(f, KeyBackspace); },
+         4, 2, 4, 0},
+        {"backspace on the second character", 10, "abc",
+         [](EditField& f) { Press(f, KeyArrowLeft, 2); },
+         [](EditField& f) { Press(f, KeyBackspace); }, 0, 0, 0, 0},
+        {"delete", 5, "abcde", [](EditField& f) { Press(f, KeyArrowLeft); },
+         [](EditField& f) { Press(f, KeyDelete); }, 4, 2, 4, 0},
+        {"emptying SetTitle", 10, "abc", noMove, [](EditField& f) { f.SetTitle(""); }, 3, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        auto field = CreateEditField(nullptr, c.width, c.text, Fixed);
+        c.before(*field);
+        std::int64_t seenCursor = -1, seenOffset = -1;
+        field->OnChange([&](const Event&) {
+            seenCursor = field->CursorPos();
+            seenOffset = field->Offset();
+        });
+        c.step(*field);
+        EXPECT_EQ(seenCursor, c.seenCursor) << c.what;
+        EXPECT_EQ(seenOffset, c.seenOffset) << c.what;
+        EXPECT_EQ(field->CursorPos(), c.cursorAfter) << c.what;
+        EXPECT_EQ(field->Offset(), c.offsetAfter) << c.what;
+    }
 }
 
 TEST(EditFieldCallbackTest, CallbackMayChangeTheField) {

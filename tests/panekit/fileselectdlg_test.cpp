@@ -29,14 +29,17 @@ using Buffer = term::MemoryTerminal::Buffer;
 
 constexpr auto Deadline = std::chrono::seconds(10);
 
-// Where the dialog's parts are on an 80 x 24 screen: the window at (10, 4), 62 x 21 (its
-// bottom border falls below the last row); the folder label on row 5; the list at
-// (12, 7), 47 x 14 with its scroll bar in column 58; the buttons Open, Select and Cancel
-// at column 60, rows 8, 12 and 16; the name caption on row 22 and the edit field on
-// row 23, from column 12.
-constexpr int ListX = 12, ListY = 7, ListTextW = 46, ListH = 14;
-constexpr int ButtonX = 61, OpenY = 9, SelectY = 13, CancelY = 17;
-constexpr int EditX = 12, EditY = 23;
+// Where the dialog's parts are on an 80 x 24 screen: the window 62 x 21, moved up from
+// (10, 4) to (10, 3) so that its bottom border is on the last row; the folder label on
+// row 4; the list at (12, 6), 47 x 14 with its scroll bar in column 58; the buttons Open,
+// Select and Cancel at column 60, rows 7, 11 and 15; the name caption on row 21 and the
+// edit field on row 22, from column 12.
+constexpr int WindowX = 10, WindowY = 3, WindowW = 62, WindowH = 21;
+constexpr int FolderY = 4;
+constexpr int ListX = 12, ListY = 6, ListTextW = 46, ListH = 14;
+constexpr int ButtonX = 61, OpenY = 8, SelectY = 12, CancelY = 16;
+constexpr int CaptionY = 21;
+constexpr int EditX = 12, EditY = 22;
 
 struct Params {
     std::string masks;
@@ -103,7 +106,7 @@ class FileSelectDialogTest : public ::testing::Test {
         params = std::move(p);
         outcome = std::promise<Outcome>();
         terminal().PushKey(KeyEnter);
-        ASSERT_TRUE(waitFor([&] { return shownRow(12, 22, 16) == "Selected object:"; }))
+        ASSERT_TRUE(waitFor([&] { return shownRow(12, CaptionY, 16) == "Selected object:"; }))
             << "the dialog did not open";
     }
 
@@ -134,7 +137,7 @@ class FileSelectDialogTest : public ::testing::Test {
         Picture rows;
         waitFor([&] {
             rows = terminal().Rows(Buffer::Shown);
-            return cell(rows, 12, 22, 16) == "Selected object:";
+            return cell(rows, 12, CaptionY, 16) == "Selected object:";
         });
         return rows;
     }
@@ -171,7 +174,7 @@ class FileSelectDialogTest : public ::testing::Test {
         }
         return "";
     }
-    std::string folderLabel() { return trimRight(cell(dialogRows(), 11, 5, 60)); }
+    std::string folderLabel() { return trimRight(cell(dialogRows(), 11, FolderY, 60)); }
     std::string editText() { return trimRight(cell(dialogRows(), EditX, EditY, 58)); }
     // A disabled button's face is black, an enabled one green.
     bool selectEnabled() { return cell(dialogBackRows(), ButtonX, SelectY, 1) == "g"; }
@@ -213,11 +216,13 @@ std::string padded(const std::string& text, int width) {
     return text + std::string(static_cast<std::size_t>(width) - text.size(), ' ');
 }
 
+// The whole window, borders included, is on the screen: it moved up one row.
 TEST_F(FileSelectDialogTest, LayoutOnAnEightyByTwentyFourScreen) {
     open({"*.txt,*.md", tree.Root(), false, false});
     ASSERT_TRUE(waitFor([&] { return listed().size() == 6; }));
     const std::string rootLine = padded(tree.Root(), 60);
-    EXPECT_ROWS(testsupport::CropRows(dialogRows(), 10, 4, 62, 20),
+    EXPECT_EQ(WindowY + WindowH, 24);
+    EXPECT_ROWS(testsupport::CropRows(dialogRows(), WindowX, WindowY, WindowW, WindowH),
                 {
                     "+[_^]=Open (*.txt,*.md)====================================[X]",
                     "|" + rootLine + "|",
@@ -239,7 +244,10 @@ TEST_F(FileSelectDialogTest, LayoutOnAnEightyByTwentyFourScreen) {
                     "|                                                            |",
                     "| Selected object:                                           |",
                     "|                                                            |",
+                    "+============================================================+",
                 });
+    // The row above the window is the main window's.
+    EXPECT_EQ(cell(dialogRows(), WindowX, WindowY - 1, WindowW), std::string(WindowW, ' '));
     // The list has the focus and ".." is selected, so Select starts disabled.
     EXPECT_EQ(selectedLine(), "..");
     EXPECT_FALSE(selectEnabled());
@@ -435,7 +443,7 @@ TEST_F(FileSelectDialogTest, ControlCharactersInNamesKeepTheFrame) {
     tree.Folder("odd/evil\x1B]2;TITLE\adir");
     open({"*", tree.Path("odd"), true, true});
     ASSERT_TRUE(waitFor([&] { return listed().size() == 3; }));
-    EXPECT_ROWS(testsupport::CropRows(dialogRows(), 10, 7, 62, 3),
+    EXPECT_ROWS(testsupport::CropRows(dialogRows(), WindowX, ListY, WindowW, 3),
                 {
                     "| ..                                            ^            |",
                     "| cr\uFFFDXX/                                        O            |",
@@ -478,7 +486,7 @@ TEST_F(FileSelectDialogTest, CancelAndCloseEndWithoutASelection) {
     EXPECT_EQ(out.path, "");
 
     open({"*", tree.Root(), false, false});
-    click(70, 4);  // the window's close button
+    click(70, WindowY);  // the window's close button
     out = outcomeOf();
     EXPECT_FALSE(out.selected);
     EXPECT_TRUE(waitFor([&] { return shownRow(0, 0, 10) == "+[_^]=Main"; }));
