@@ -8,12 +8,13 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <utility>
 
 // The output file: bytes appended in the order they are given, the CRC-32 and count of those
 // written, and the first write error. One writer at a time; the callers keep the order.
 class OrderedOutput {
   public:
-    OrderedOutput(int fd, const std::string& path) : fd_(fd), path_(path) {}
+    OrderedOutput(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
 
     // Writes n bytes at data and carries the CRC-32 over them; false when the write failed.
     bool Append(const uint8_t* data, size_t n);
@@ -29,7 +30,7 @@ class OrderedOutput {
     bool Write(const uint8_t* data, size_t n);
 
     const int fd_;
-    const std::string& path_;
+    const std::string path_;  // for the error text
     uint32_t crc_ = 0;
     uint64_t written_ = 0;
     std::string error_;
