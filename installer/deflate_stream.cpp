@@ -75,9 +75,11 @@ inline uint64_t Load64(const uint8_t* p) {
     return v;
 }
 
-// Copies a match of length bytes from distance bytes back to out. It may write up to 31
-// bytes past the match's end (the chunk has slack behind it): they are overwritten later.
-__attribute__((always_inline)) inline void CopyMatch(uint8_t* out, size_t distance, size_t length) {
+// Copies a match of length bytes from distance bytes back to out and gives its end. It may
+// write up to 31 bytes past that end (the chunk has slack behind it): they are overwritten
+// later.
+__attribute__((always_inline)) inline uint8_t* CopyMatch(uint8_t* out, size_t distance,
+                                                         size_t length) {
     const uint8_t* from = out - distance;
     uint8_t* const end = out + length;
     if (distance >= 8) {
@@ -105,6 +107,7 @@ __attribute__((always_inline)) inline void CopyMatch(uint8_t* out, size_t distan
     } else {
         for (uint8_t* to = out; to < end;) *to++ = *from++;
     }
+    return end;
 }
 
 }  // namespace
@@ -410,8 +413,7 @@ DeflateStream::Decoder::Status DeflateStream::Decoder::HuffmanBlock() {
             return Status::CORRUPT;
         }
 
-        CopyMatch(out, distance, length);
-        out += length;
+        out = CopyMatch(out, distance, length);
         if ((st = refill()) != Status::OK) return st;
         e = Lookup(lit, bits, LITLEN_BITS);
     }
