@@ -75,41 +75,6 @@ inline uint64_t Load64(const uint8_t* p) {
     return v;
 }
 
-// Copies a match of length bytes from distance bytes back to out and gives its end. It may
-// write up to 31 bytes past that end (the chunk has slack behind it): they are overwritten
-// later.
-__attribute__((always_inline)) inline uint8_t* CopyMatch(uint8_t* out, size_t distance,
-                                                         size_t length) {
-    const uint8_t* from = out - distance;
-    uint8_t* const end = out + length;
-    if (distance >= 8) {
-        // Most matches are short: three words without a test, the rest in a loop.
-        uint8_t* to = out;
-        std::memcpy(to, from, 8);
-        std::memcpy(to + 8, from + 8, 8);
-        std::memcpy(to + 16, from + 16, 8);
-        to += 24;
-        from += 24;
-        while (to < end) {
-            std::memcpy(to, from, 8);
-            to += 8;
-            from += 8;
-        }
-    } else if (distance == 1) {
-        // A run of one byte, a word at a time: inline, as runs are frequent and short.
-        const uint64_t run = uint64_t{*from} * 0x0101010101010101u;
-        for (uint8_t* to = out; to < end; to += 32) {
-            std::memcpy(to, &run, 8);
-            std::memcpy(to + 8, &run, 8);
-            std::memcpy(to + 16, &run, 8);
-            std::memcpy(to + 24, &run, 8);
-        }
-    } else {
-        for (uint8_t* to = out; to < end;) *to++ = *from++;
-    }
-    return end;
-}
-
 }  // namespace
 
 class DeflateStream::Decoder {
@@ -323,7 +288,9 @@ DeflateStream::Decoder::Status DeflateStream::Decoder::RefillCarefully() {
     return Status::OK;
 }
 
-// The hot loop: decodes one block's literals and matches until its end-of-block code.
+// The hot loop: decodes one block's literals and matches until its end-of-block code. The
+// match copy stays inline here: as a function of its own, even an inlined one, it changes
+// how the compiler keeps the loop's state in registers, and it measured a few per cent slower.
 DeflateStream::Decoder::Status DeflateStream::Decoder::HuffmanBlock() {
     const uint32_t* lit = owner_.litTable_.data();
     const uint32_t* dist = owner_.distTable_.data();
@@ -413,7 +380,35 @@ DeflateStream::Decoder::Status DeflateStream::Decoder::HuffmanBlock() {
             return Status::CORRUPT;
         }
 
-        out = CopyMatch(out, distance, length);
+        const uint8_t* from = out - distance;
+        uint8_t* end = out + length;
+        if (distance >= 8) {
+            // Most matches are short: three words without a test, the rest in a loop. What
+            // is written past the match's end is overwritten later (the chunk has slack).
+            uint8_t* to = out;
+            std::memcpy(to, from, 8);
+            std::memcpy(to + 8, from + 8, 8);
+            std::memcpy(to + 16, from + 16, 8);
+            to += 24;
+            from += 24;
+            while (to < end) {
+                std::memcpy(to, from, 8);
+                to += 8;
+                from += 8;
+            }
+        } else if (distance == 1) {
+            // A run of one byte, a word at a time: inline, as runs are frequent and short.
+            const uint64_t run = uint64_t{*from} * 0x0101010101010101u;
+            for (uint8_t* to = out; to < end; to += 32) {
+                std::memcpy(to, &run, 8);
+                std::memcpy(to + 8, &run, 8);
+                std::memcpy(to + 16, &run, 8);
+                std::memcpy(to + 24, &run, 8);
+            }
+        } else {
+            for (uint8_t* to = out; to < end;) *to++ = *from++;
+        }
+        out = end;
         if ((st = refill()) != Status::OK) return st;
         e = Lookup(lit, bits, LITLEN_BITS);
     }
