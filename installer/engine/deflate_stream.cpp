@@ -1,18 +1,26 @@
 #include "installer/engine/deflate_stream.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "base/file_io.h"
-#include "installer/engine/crc32.h"
+#include "installer/engine/huffman_table.h"
+#include "installer/engine/ordered_writer.h"
 
 namespace {
 
-constexpr size_t HISTORY = 32768;
+using huffman::BuildTable;
+using huffman::END_OF_BLOCK;
+using huffman::EXCEPTIONAL;
+using huffman::INVALID;
+using huffman::LITERAL;
+using huffman::Lookup;
+using huffman::Symbol;
+using huffman::TotalBits;
+using huffman::Value;
+using huffman::ValueWithExtra;
+
+constexpr size_t HISTORY = 32768;  // how far back a match may reach
 // Room behind a full chunk: a few literals and one longest match, copied 8 bytes at a time
 // and at least 24, or 32 at a time for a run of one byte.
 constexpr size_t SLACK = 512;
@@ -33,33 +41,8 @@ constexpr unsigned LITLEN_BITS = 11;
 constexpr unsigned DIST_BITS = 8;
 constexpr unsigned CODELEN_BITS = 7;
 
-// A table entry. Bits 0-7: the input bits the symbol takes, its code and the extra bits
-// after it; bits 8-11: the code's length alone (the extra bits are the ones between the two);
-// bits 16-30: the value (a literal, a length or distance base, or a subtable's start); one
-// flag for the kind. A subtable pointer holds the subtable's index bits in bits 8-11.
-// Lengths and distances carry no flag: they are what is left.
-constexpr uint32_t SUBTABLE = 1u << 12;
-constexpr uint32_t END_OF_BLOCK = 1u << 13;
-constexpr uint32_t INVALID = 1u << 14;
-constexpr uint32_t EXCEPTIONAL = SUBTABLE | END_OF_BLOCK | INVALID;
-constexpr uint32_t LITERAL = 1u << 31;
-
-// What a symbol decodes to, without its code's length: flags, value and extra bits.
-constexpr uint32_t Symbol(uint32_t flags, uint32_t value, unsigned extra = 0) {
-    return flags | value << 16 | extra;
-}
-inline unsigned TotalBits(uint32_t e) { return e & 0xff; }
-inline unsigned CodeLen(uint32_t e) { return (e >> 8) & 0xf; }
-inline uint32_t Value(uint32_t e) { return (e >> 16) & 0x7fff; }
-// The value plus the extra bits that follow the code in bits.
-inline size_t ValueWithExtra(uint32_t e, uint64_t bits) {
-    return Value(e) + ((bits & ((uint64_t{1} << TotalBits(e)) - 1)) >> CodeLen(e));
-}
-
-// The largest tables: a main table and at most one subtable of 2^(15 - index bits) entries
-// per symbol.
-constexpr size_t LITLEN_TABLE_SIZE = (1u << LITLEN_BITS) + 288 * (1u << (15 - LITLEN_BITS));
-constexpr size_t DIST_TABLE_SIZE = (1u << DIST_BITS) + 32 * (1u << (15 - DIST_BITS));
+constexpr size_t LITLEN_TABLE_SIZE = huffman::TableSize(LITLEN_BITS, 288);
+constexpr size_t DIST_TABLE_SIZE = huffman::TableSize(DIST_BITS, 32);
 constexpr size_t CODELEN_TABLE_SIZE = 1u << CODELEN_BITS;  // code-length codes are 7 bits at most
 
 constexpr uint16_t LENGTH_BASE[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
@@ -86,93 +69,6 @@ uint32_t DistSymbol(unsigned s) {
 }
 uint32_t PlainSymbol(unsigned s) { return Symbol(LITERAL, s); }
 
-// The len low bits of code, in reverse order (deflate sends Huffman codes high bit first).
-unsigned Reverse(unsigned code, unsigned len) {
-    code = ((code & 0x5555) << 1) | ((code >> 1) & 0x5555);
-    code = ((code & 0x3333) << 2) | ((code >> 2) & 0x3333);
-    code = ((code & 0x0f0f) << 4) | ((code >> 4) & 0x0f0f);
-    code = ((code & 0x00ff) << 8) | ((code >> 8) & 0x00ff);
-    return code >> (16 - len);
-}
-
-// Builds a decoding table for canonical codes of the given lengths: a main table indexed by
-// the next tableBits bits, and subtables for longer codes, indexed by the bits after those.
-// Over-subscribed codes are rejected; incomplete ones leave invalid entries.
-bool BuildTable(const uint8_t* lens, unsigned n, unsigned tableBits, uint32_t (*symbol)(unsigned),
-                uint32_t* table) {
-    unsigned count[16] = {};
-    for (unsigned s = 0; s < n; ++s) ++count[lens[s]];
-    count[0] = 0;
-    int left = 1;
-    for (unsigned len = 1; len <= 15; ++len) {
-        left = (left << 1) - static_cast<int>(count[len]);
-        if (left < 0) return false;
-    }
-    unsigned next[16] = {};
-    for (unsigned len = 1, code = 0; len <= 15; ++len) {
-        code = (code + count[len - 1]) << 1;
-        next[len] = code;
-    }
-    const unsigned mainSize = 1u << tableBits;
-    const unsigned mask = mainSize - 1;
-
-    // The main-table slots that lead to a subtable, and each subtable's index bits.
-    uint8_t subBits[1u << LITLEN_BITS];
-    unsigned subPrefixes[288];
-    unsigned subCount = 0;
-    bool longCodes = false;
-    for (unsigned len = tableBits + 1; len <= 15; ++len) longCodes |= count[len] != 0;
-    if (longCodes) {
-        std::memset(subBits, 0, mainSize);
-        unsigned codes[16];
-        std::memcpy(codes, next, sizeof codes);
-        for (unsigned s = 0; s < n; ++s) {
-            const unsigned len = lens[s];
-            if (len <= tableBits) continue;
-            const unsigned prefix = Reverse(codes[len]++, len) & mask;
-            if (subBits[prefix] == 0) subPrefixes[subCount++] = prefix;
-            subBits[prefix] = static_cast<uint8_t>(std::max(subBits[prefix] + 0u, len - tableBits));
-        }
-    }
-    unsigned size = mainSize;
-    unsigned subStart[1u << LITLEN_BITS];
-    for (unsigned i = 0; i < subCount; ++i) {
-        const unsigned p = subPrefixes[i];
-        subStart[p] = size;
-        size += 1u << subBits[p];
-    }
-    // A complete code covers every slot; only an incomplete one leaves some to mark invalid.
-    if (left > 0) std::fill_n(table, size, Symbol(INVALID, 0));
-    for (unsigned i = 0; i < subCount; ++i) {
-        const unsigned p = subPrefixes[i];
-        table[p] = SUBTABLE | subStart[p] << 16 | static_cast<unsigned>(subBits[p]) << 8;
-    }
-    for (unsigned s = 0; s < n; ++s) {
-        const unsigned len = lens[s];
-        if (len == 0) continue;
-        const unsigned rev = Reverse(next[len]++, len);
-        const uint32_t e = symbol(s) + (len << 8) + len;
-        if (len <= tableBits) {
-            for (unsigned i = rev; i < mainSize; i += 1u << len) table[i] = e;
-        } else {
-            const unsigned prefix = rev & mask;
-            uint32_t* sub = table + subStart[prefix];
-            for (unsigned i = rev >> tableBits; i < (1u << subBits[prefix]);
-                 i += 1u << (len - tableBits)) {
-                sub[i] = e;
-            }
-        }
-    }
-    return true;
-}
-
-// The entry for the code at the start of bits; a long code's entry comes from its subtable.
-inline uint32_t Lookup(const uint32_t* table, uint64_t bits, unsigned tableBits) {
-    uint32_t e = table[bits & ((1u << tableBits) - 1)];
-    if (e & SUBTABLE) e = table[Value(e) + ((bits >> tableBits) & ((1u << CodeLen(e)) - 1))];
-    return e;
-}
-
 inline uint64_t Load64(const uint8_t* p) {
     uint64_t v;
     std::memcpy(&v, p, sizeof v);
@@ -180,111 +76,6 @@ inline uint64_t Load64(const uint8_t* p) {
 }
 
 }  // namespace
-
-// Takes full chunks from the inflater, computes their CRC-32 and writes them on a thread of
-// its own. Two buffers take turns; each holds the history (the last 32 KiB before its chunk)
-// in front of the chunk, so that matches can reach back across the turn. When no thread can
-// be started, each chunk is written as it is handed over, on the caller's thread.
-class ChunkWriter {
-  public:
-    // memory holds the two buffers, one after the other.
-    ChunkWriter(int fd, const std::string& path, uint8_t* memory)
-        : fd_(fd), path_(path), buffers_{memory, memory + BUFFER} {
-        try {
-            thread_ = std::thread([this] { Work(); });
-        } catch (const std::system_error&) {
-            // No thread to spare: Swap and Finish write the chunks themselves.
-        }
-    }
-    ~ChunkWriter() {
-        if (!thread_.joinable()) return;
-        {
-            std::lock_guard lock(mutex_);
-            closing_ = true;
-        }
-        changed_.notify_all();
-        thread_.join();
-    }
-
-    uint8_t* Start() { return buffers_[current_] + HISTORY; }
-
-    // Hands the current chunk (up to end) over and gives the other buffer's chunk start,
-    // with the history copied in front of it. Null after a write failed.
-    uint8_t* Swap(uint8_t* end) {
-        const uint8_t* start = buffers_[current_] + HISTORY;
-        const size_t n = static_cast<size_t>(end - start);
-        const unsigned other = 1 - current_;
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return !pending_[other] || !error_.empty(); });
-        if (!error_.empty()) return nullptr;
-        std::memcpy(buffers_[other], end - HISTORY, HISTORY);
-        pending_[current_] = true;
-        length_[current_] = n;
-        queue_[queued_++] = current_;
-        if (!thread_.joinable()) WriteOldest(lock);
-        lock.unlock();
-        changed_.notify_all();
-        current_ = other;
-        return buffers_[other] + HISTORY;
-    }
-
-    // Writes the last part and waits for everything; the first write error, if any.
-    std::string Finish(uint8_t* end, uint32_t* crc) {
-        const uint8_t* start = buffers_[current_] + HISTORY;
-        std::unique_lock lock(mutex_);
-        pending_[current_] = true;
-        length_[current_] = static_cast<size_t>(end - start);
-        queue_[queued_++] = current_;
-        if (!thread_.joinable()) {
-            while (queued_ > 0) WriteOldest(lock);
-        }
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return (!pending_[0] && !pending_[1]) || !error_.empty(); });
-        *crc = crc_;
-        return error_;
-    }
-
-  private:
-    void Work() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            changed_.wait(lock, [&] { return queued_ > 0 || closing_; });
-            if (queued_ == 0) return;
-            WriteOldest(lock);
-        }
-    }
-
-    // Takes the oldest queued chunk and writes it, unlocked while writing. Called locked.
-    void WriteOldest(std::unique_lock<std::mutex>& lock) {
-        const unsigned b = queue_[0];
-        queue_[0] = queue_[1];
-        --queued_;
-        const size_t n = length_[b];
-        lock.unlock();
-        const uint8_t* data = buffers_[b] + HISTORY;
-        crc_ = Crc32(crc_, data, n);
-        std::string err = WriteAll(fd_, data, n, path_);
-        lock.lock();
-        if (!err.empty() && error_.empty()) error_ = std::move(err);
-        pending_[b] = false;
-        changed_.notify_all();
-    }
-
-    int fd_;
-    const std::string& path_;
-    uint8_t* buffers_[2];
-    unsigned current_ = 0;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool pending_[2] = {false, false};
-    size_t length_[2] = {0, 0};
-    unsigned queue_[2] = {0, 0};
-    unsigned queued_ = 0;
-    bool closing_ = false;
-    uint32_t crc_ = 0;
-    std::string error_;
-    std::thread thread_;
-};
 
 class DeflateStream::Decoder {
   public:
@@ -338,6 +129,7 @@ class DeflateStream::Decoder {
     void UseFixedTables();
     Status RefillCarefully();
     Status HuffmanBlock();
+    Status DecodeBlocks();
 
     DeflateStream& owner_;
     uint8_t* const input_;  // INPUT_CHUNK bytes
@@ -496,6 +288,9 @@ DeflateStream::Decoder::Status DeflateStream::Decoder::RefillCarefully() {
     return Status::OK;
 }
 
+// The hot loop: decodes one block's literals and matches until its end-of-block code. The
+// match copy stays inline here: as a function of its own, even an inlined one, it changes
+// how the compiler keeps the loop's state in registers, and it measured a few per cent slower.
 DeflateStream::Decoder::Status DeflateStream::Decoder::HuffmanBlock() {
     const uint32_t* lit = owner_.litTable_.data();
     const uint32_t* dist = owner_.distTable_.data();
@@ -619,16 +414,15 @@ DeflateStream::Decoder::Status DeflateStream::Decoder::HuffmanBlock() {
     }
 }
 
-DeflateStream::Result DeflateStream::Decoder::Run() {
-    Result result;
+// Decodes block after block up to the last one, or the first fault.
+DeflateStream::Decoder::Status DeflateStream::Decoder::DecodeBlocks() {
     in_ = inEnd_ = input_;
     chunk_ = out_ = writer_.Start();
     lowest_ = chunk_;
     Status st = Status::OK;
     for (bool last = false; !last && st == Status::OK;) {
         if (static_cast<size_t>(inEnd_ - in_) < HEADER_MARGIN && unread_ > 0 && !RefillInput()) {
-            st = Status::IO;
-            break;
+            return Status::IO;
         }
         last = Take(1) != 0;
         switch (Take(2)) {
@@ -648,6 +442,12 @@ DeflateStream::Result DeflateStream::Decoder::Run() {
         }
         if (st == Status::OK && Overran()) st = Status::CORRUPT;
     }
+    return st;
+}
+
+DeflateStream::Result DeflateStream::Decoder::Run() {
+    Status st = DecodeBlocks();
+    Result result;
     const uint64_t total = produced_ + static_cast<uint64_t>(out_ - chunk_);
     if (st == Status::OK && total > expected_) st = Status::TOO_LONG;
     std::string writeError = writer_.Finish(out_, &result.crc);
@@ -681,7 +481,7 @@ DeflateStream::Result DeflateStream::Run(int inFd, const std::string& inPath, ui
                                          uint64_t packedSize, int outFd, const std::string& outPath,
                                          uint64_t expectedSize, std::span<uint8_t> memory) {
     memory = WorkingMemory(memory, WORKING_MEMORY, &ownMemory_);
-    ChunkWriter writer(outFd, outPath, memory.data() + INPUT_CHUNK);
+    ChunkWriter writer(outFd, outPath, memory.subspan(INPUT_CHUNK, 2 * BUFFER), HISTORY);
     Decoder decoder(*this, memory.data(), inFd, inPath, packedOffset, packedSize, writer,
                     expectedSize);
     return decoder.Run();

@@ -12,8 +12,6 @@
 
 #include "base/huge_buffer.h"
 
-class ChunkWriter;
-
 class DeflateStream {
   public:
     DeflateStream();

@@ -17,6 +17,7 @@
 #include "base/file_io.h"
 #include "base/huge_buffer.h"
 #include "installer/engine/crc32.h"
+#include "installer/engine/ordered_writer.h"
 
 namespace {
 
@@ -90,7 +91,8 @@ class ParallelInflate::Job {
           packedSize_(packedSize),
           outFd_(outFd),
           outPath_(outPath),
-          expected_(expectedSize) {}
+          expected_(expectedSize),
+          output_(outFd, outPath) {}
 
     DeflateStream::Result Run(size_t* piecesInflated, bool* restStreamed) {
         std::vector<std::thread> helpers;
@@ -108,10 +110,10 @@ class ParallelInflate::Job {
         *restStreamed = false;
 
         DeflateStream::Result result;
-        result.produced = written_;
-        result.crc = crc_;
-        if (!writeError_.empty()) {
-            result.error = writeError_;
+        result.produced = output_.Written();
+        result.crc = output_.Crc();
+        if (!output_.Error().empty()) {
+            result.error = output_.Error();
             return result;
         }
         if (tooLong_) {
@@ -162,7 +164,7 @@ class ParallelInflate::Job {
             if (data == nullptr) {
                 stopped_ = true;
                 restStart_ = piece.start;
-            } else if (written_ + produced > expected_) {
+            } else if (output_.Written() + produced > expected_) {
                 stopped_ = true;
                 tooLong_ = true;
             }
@@ -171,21 +173,18 @@ class ParallelInflate::Job {
                 return false;
             }
         }
-        std::string err = WriteAll(outFd_, data, produced, outPath_);
+        // Only the piece whose turn it is touches the output.
+        const bool written = output_.Append(data, produced, crc);
         {
             std::lock_guard lock(mutex_);
-            if (!err.empty()) {
-                writeError_ = std::move(err);
-                stopped_ = true;
-            } else {
-                written_ += produced;
-                crc_ =
-                    static_cast<uint32_t>(crc32_combine(crc_, crc, static_cast<z_off_t>(produced)));
+            if (written) {
                 ++nextToWrite_;
+            } else {
+                stopped_ = true;
             }
         }
         turn_.notify_all();
-        return err.empty();
+        return written;
     }
 
     // Cuts the next piece off the stream and reads it into input. Called locked, so that
@@ -294,10 +293,10 @@ class ParallelInflate::Job {
         DeflateStream stream;
         DeflateStream::Result result =
             stream.Run(inFd_, inPath_, packedOffset_ + restStart_, packedSize_ - restStart_, outFd_,
-                       outPath_, expected_ - written_);
+                       outPath_, expected_ - output_.Written());
         result.crc = static_cast<uint32_t>(
-            crc32_combine(crc_, result.crc, static_cast<z_off_t>(result.produced)));
-        result.produced += written_;
+            crc32_combine(output_.Crc(), result.crc, static_cast<z_off_t>(result.produced)));
+        result.produced += output_.Written();
         return result;
     }
 
@@ -309,17 +308,15 @@ class ParallelInflate::Job {
     const int outFd_;
     const std::string& outPath_;
     const uint64_t expected_;
+    OrderedOutput output_;  // written in the pieces' turn
 
     std::mutex mutex_;
     std::condition_variable turn_;
     uint64_t cutAt_ = 0;
     size_t piecesCut_ = 0;
     size_t nextToWrite_ = 0;
-    uint64_t written_ = 0;
-    uint32_t crc_ = 0;
     bool stopped_ = false;
     bool tooLong_ = false;
-    std::string writeError_;
     uint64_t restStart_ = NO_HEADER;
 };
 
