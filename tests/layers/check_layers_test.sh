@@ -27,7 +27,7 @@ order="consts, term, draw, core, controls, dialogs"
 steps="engine, host, run, window"
 check upward 1 "\
 panekit/consts.h:3: includes \"panekit/term/screen.h\" of the term layer, above its own consts layer (layers from the bottom: $order)
-panekit/core/window.cpp:3: includes \"installer/window/installer.h\" of installer/, which stands above every panekit layer
+panekit/core/window.cpp:3: includes \"installer/installer.h\" of installer/, which stands above every panekit layer
 panekit/core/window.cpp:4: includes \"tools/pack/pack.h\" of tools/, which stands above every panekit layer
 panekit/draw/pen.h:3: includes \"panekit/controls/button.h\" of the controls layer, above its own draw layer (layers from the bottom: $order)
 panekit/draw/pen.h:5: includes \"panekit/extras/shade.h\", which is in no panekit layer (layers: $order)
