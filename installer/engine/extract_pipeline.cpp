@@ -16,8 +16,10 @@
 
 namespace {
 
-// Entries the workers may run ahead of the caller.
-constexpr size_t WINDOW_ENTRIES = 4096;
+// Entries the workers may run ahead of the caller. The caller starts following only once
+// the archive's copy is done, and by then many workers have long run through a few
+// thousand small entries.
+constexpr size_t WINDOW_ENTRIES = 16384;
 // The caller is woken once this many entries past the awaited one are done (or all are,
 // or one failed), not for every entry.
 constexpr size_t WAKE_BATCH = 64;
@@ -28,6 +30,10 @@ constexpr size_t CLAIM_BATCH = 16;
 constexpr uint64_t BATCH_READ_LIMIT = 256 << 10;
 // The most done entries handed over to the caller at once.
 constexpr size_t HAND_OVER_BATCH = 256;
+// Workers that caught up with the folder maker are woken once it is this many entries past
+// the one they wait for (or done): woken for every entry, they kept the maker waiting for
+// the lock, and fell behind it again at once.
+constexpr size_t FOLDER_WAKE_AHEAD = 512;
 
 }  // namespace
 
@@ -115,6 +121,7 @@ ExtractPipeline::~ExtractPipeline() {
     }
     if (folders_) folders_->Stop();
     workChanged_.notify_all();
+    foldersMade_.notify_all();
     for (std::thread& worker : workers_) worker.join();
     folders_.reset();
 }
@@ -200,11 +207,15 @@ bool ExtractPipeline::FoldersReadyFor(size_t index) const {
 }
 
 void ExtractPipeline::FoldersProgressed() {
-    // A worker sets the flag before it looks at the maker's progress (see Claim), and the
-    // maker publishes its progress before it looks at the flag: one of them sees the other.
-    if (!waitingForFolders_.load() || !waitingForFolders_.exchange(false)) return;
+    // A worker sets the index it waits for before it looks at the maker's progress (see
+    // Claim), and the maker publishes its progress before it looks at the index: one of
+    // them sees the other.
+    const size_t awaited = folderAwaited_.load();
+    if (awaited == SIZE_MAX) return;
+    if (!folders_->Ended() && folders_->MadeBefore() <= awaited + FOLDER_WAKE_AHEAD) return;
+    if (folderAwaited_.exchange(SIZE_MAX) == SIZE_MAX) return;
     { std::lock_guard lock(mutex_); }  // the worker is waiting by the time this is taken
-    workChanged_.notify_all();
+    foldersMade_.notify_all();
 }
 
 bool ExtractPipeline::PathBusy(unsigned worker, const std::string& rel, bool orInside) const {
@@ -234,8 +245,8 @@ bool ExtractPipeline::Claim(std::unique_lock<std::mutex>& lock, Worker& worker, 
         const ZipEntry& entry = slot->entry;
 
         if (!FoldersReadyFor(i)) {
-            waitingForFolders_ = true;
-            if (!FoldersReadyFor(i)) workChanged_.wait(lock);
+            folderAwaited_ = i;
+            if (!FoldersReadyFor(i)) foldersMade_.wait(lock);
             continue;
         }
         std::string error = slot->error;

@@ -139,8 +139,10 @@ class ExtractPipeline {
     std::vector<std::vector<std::string>> busyRel_;
     bool stop_ = false;
     std::vector<std::thread> workers_;
-    // Set by a worker before it waits for the folder maker; the maker then wakes it.
-    std::atomic<bool> waitingForFolders_{false};
+    // The entry a worker waits for the folder maker to pass (SIZE_MAX: none); the maker
+    // wakes it through foldersMade_.
+    std::atomic<size_t> folderAwaited_{SIZE_MAX};
+    std::condition_variable foldersMade_;
     // Declared after what its callback uses, so that it stops first.
     std::unique_ptr<FolderMaker> folders_;
 
