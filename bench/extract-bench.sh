@@ -16,7 +16,8 @@
 #   larger than 4 GiB (about 5 GB of disk and a few minutes; not part of CI).
 #   Run it under taskset to measure on fewer processors: every tool then gets the same ones.
 # Environment: BUILD_DIR (default: build), BENCH_DIR (payloads and scratch, default:
-# /tmp/orvantis-extract-bench, outside the repository), RUNS (default 3), FRESH_FS (default
+# /tmp/orvantis-extract-bench, outside the repository), RUNS (default 3), SWEEP_RUNS (rounds
+# of the worker sweep, default 1), NO_PACK, FRESH_FS (default
 # auto: as root, each shape's runs go to a new ext4 file system; 0: into BENCH_DIR itself).
 # Not part of ctest: it prints figures and exits 0 unless a tree differs.
 set -euo pipefail
@@ -25,6 +26,7 @@ SOURCE_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD_DIR=$(cd "${BUILD_DIR:-$SOURCE_ROOT/build}" && pwd)
 BENCH_DIR=${BENCH_DIR:-${TMPDIR:-/tmp}/orvantis-extract-bench}
 RUNS=${RUNS:-3}
+SWEEP_RUNS=${SWEEP_RUNS:-1}
 FRESH_FS=${FRESH_FS:-auto}
 GENERATORS=${GENERATORS:-$SOURCE_ROOT/../shared/bench}
 IMAGE_SIZE=3777969
@@ -138,9 +140,10 @@ fresh_fs() {
     entries=$(unzip -Z1 "$dir/payload.zip" | wc -l)
     unpacked=$(unzip -Zt "$dir/payload.zip" | awk '{ print $3 }')
     [[ $entries =~ ^[0-9]+$ && $unpacked =~ ^[0-9]+$ ]] || return 1
-    # Every run's tree, the two reference trees and three probes; each file takes at least a
-    # 4 KiB block. Room for the copy of the archive and some slack on top.
-    trees=$((3 * RUNS + 6))
+    # Every run's tree (five tools, the sweep's five worker counts), the two reference trees,
+    # the probes and the flush; each file takes at least a 4 KiB block. Room for the copy of
+    # the archive and some slack on top.
+    trees=$((5 * RUNS + 5 * SWEEP_RUNS + 8))
     size_mb=$(((trees * (unpacked + entries * 4096) * 5 / 4 + $(stat -c %s "$dir/package")) / 1048576 + 1024))
     inodes=$((trees * (entries + 16) + 10000))
     rm -f "$dir/fs.img" || return 1
@@ -362,10 +365,10 @@ bench_shape() {
     local -a counts=(1 2 4 8) sweep=()
     (($(nproc) > 8)) && counts+=("$(nproc)")
     for w in "${counts[@]}"; do sweep+=("ours-$w"); done
-    for ((r = 1; r <= RUNS; r++)); do
+    for ((r = 1; r <= SWEEP_RUNS; r++)); do
         for name in "${sweep[@]}"; do run_tool "$name"; done
     done
-    printf '  workers swept (medians of %d):' "$RUNS"
+    printf '  workers swept (medians of %d):' "$SWEEP_RUNS"
     for name in "${sweep[@]}"; do
         printf ' %s: %s s %s MB,' "${name#ours-}" "$(median "$scratch/$name" 1)" \
             "$(sort -n -k3 "$scratch/$name" | tail -1 | awk '{ printf "%.1f", $3 / 1024 }')"

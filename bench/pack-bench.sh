@@ -40,12 +40,13 @@ mkdir -p "$BENCH_DIR"
 BENCH_DIR=$(cd "$BENCH_DIR" && pwd)
 umask 022
 
+# The product folder beside the extraction benchmark's payload (the generator is
+# deterministic: the payload it writes again is the same archive).
 product=$BENCH_DIR/reference/product
 if [[ ! -d $product ]]; then
     echo "building the reference product (once) ..."
-    rm -rf "$BENCH_DIR/reference"
+    mkdir -p "$BENCH_DIR/reference"
     python3 "$GENERATORS/make-payload.py" --outdir "$BENCH_DIR/reference" >/dev/null
-    rm -f "$BENCH_DIR/reference/payload.zip"
 fi
 head -c "$IMAGE_SIZE" /dev/zero >"$BENCH_DIR/image"
 

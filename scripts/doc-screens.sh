@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Draws the installer screens that docs/installing.md shows, with the real binary at 80 x 24
-# in tmux, inside a throwaway sandbox (a private mount namespace with its own /etc and
-# /usr/local; the host's are never touched):
+# Draws the installer screens that docs/installing.md and the README show, with the real
+# binary at 80 x 24 in tmux, inside a throwaway sandbox (a private mount namespace with its
+# own /etc and /usr/local; the host's are never touched):
 #   main.txt      the main window as it opens
 #   error.txt     the error box of a destination below a regular file
 #   service.txt   the service question of a fresh install
@@ -16,8 +16,8 @@ if [[ ${1:-} == --update ]]; then
     out=${BUILD_DIR:-$here/build}/doc-screens
     bash "$0" "$out"
     python3 "$here/tests/docs/check_pages.py" "$here" "${BUILD_DIR:-$here/build}" \
-        --screens "$out" --update "$here/docs/installing.md"
-    echo "docs/installing.md updated"
+        --screens "$out" --update "$here/docs/installing.md" "$here/README.md"
+    echo "docs/installing.md and README.md updated"
     exit 0
 fi
 if [[ ${1:-} != inside ]]; then

@@ -1,7 +1,10 @@
 #include "installer/engine/folder_maker.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <new>
+#include <string_view>
 #include <system_error>
 #include <unordered_set>
 
@@ -46,9 +49,18 @@ namespace {
 // themselves (a file where a later entry wants a folder).
 class FilesSeen {
   public:
+    // Room for the entries the directory claims, within reason: the claim is the archive's.
+    explicit FilesSeen(uint64_t entries) { files_.reserve(std::min<uint64_t>(entries, 1 << 18)); }
+
     void Add(const std::string& rel) {
         files_.insert(std::hash<std::string>{}(rel));
-        for (std::string p = ExtractTree::ParentOf(rel); p != "." && parents_.insert(p).second;) {
+        // Neighbouring files usually share their folder: its parents are known already.
+        const size_t slash = rel.rfind('/');
+        const std::string_view folder =
+            slash == std::string::npos ? std::string_view(".") : std::string_view(rel).substr(0, slash);
+        if (folder == lastFolder_) return;
+        lastFolder_.assign(folder);
+        for (std::string p = lastFolder_; p != "." && parents_.insert(p).second;) {
             p = ExtractTree::ParentOf(p);
         }
     }
@@ -60,16 +72,27 @@ class FilesSeen {
   private:
     std::unordered_set<std::string> parents_;
     std::unordered_set<size_t> files_;
+    std::string lastFolder_ = ".";
 };
 
 }  // namespace
 
 void FolderMaker::Run() {
+    try {
+        MakeFolders();
+    } catch (const std::bad_alloc&) {
+        // The folders not made yet are made by the workers, in their turn.
+    }
+    ended_ = true;
+    progressed_();
+}
+
+void FolderMaker::MakeFolders() {
     // Its own reading of the directory: the workers' reading runs behind, at their pace.
     ZipDirectory directory;
     ExtractTree tree(targetFolder_);
-    FilesSeen files;
     if (directory.Open(archivePath_).empty()) {
+        FilesSeen files(directory.Count());
         ZipEntry entry;
         std::string error;
         std::string rel;
@@ -89,6 +112,4 @@ void FolderMaker::Run() {
             progressed_();
         }
     }
-    ended_ = true;
-    progressed_();
 }

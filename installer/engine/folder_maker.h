@@ -43,6 +43,7 @@ class FolderMaker {
 
   private:
     void Run();
+    void MakeFolders();
     // Leaves the folder entry index to be made in its turn.
     void LeaveForItsTurn(size_t index);
 

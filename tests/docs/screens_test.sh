@@ -9,4 +9,4 @@ bash "$SOURCE_DIR/scripts/doc-screens.sh" "$out"
 status=$?
 ((status == 0)) || exit "$status"
 python3 "$SOURCE_DIR/tests/docs/check_pages.py" "$SOURCE_DIR" "$BUILD_DIR" --screens "$out" \
-    "$SOURCE_DIR/docs/installing.md"
+    "$SOURCE_DIR/docs/installing.md" "$SOURCE_DIR/README.md"

@@ -261,7 +261,7 @@ TEST(ExtractOptionsFor, WorkersFollowTheProcessorsWithinTheMemoryBudget) {
         unsigned processors;
         unsigned workers;
         unsigned inflateThreads;
-    } cases[] = {{1, 1, 1}, {2, 2, 2}, {4, 4, 4}, {15, 15, 4}, {20, 20, 4}, {64, 20, 4}, {1024, 20, 4}};
+    } cases[] = {{1, 1, 1}, {2, 2, 2}, {4, 4, 4}, {15, 15, 6}, {20, 20, 6}, {64, 20, 6}, {1024, 20, 6}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.processors) + " processors");
         const ExtractOptions options = ExtractOptionsFor(c.processors);
