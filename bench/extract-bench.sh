@@ -231,8 +231,13 @@ run() {
     sync
     forget_unused_inodes
     touch_memory
+    # Wall time to the millisecond (time(1) gives hundredths, too coarse for runs of 0.1 s).
+    local started ended
+    started=$(date +%s%N)
     (cd "$scratch/$name.out" && /usr/bin/time -f '%e %U %S %M' -o "$scratch/$name.time" "$@" >/dev/null)
-    awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$scratch/$name.time" >>"$scratch/$name"
+    ended=$(date +%s%N)
+    awk -v ms=$(((ended - started) / 1000000)) '{ printf "%.3f %.2f %s\n", ms / 1000, $2 + $3, $4 }' \
+        "$scratch/$name.time" >>"$scratch/$name"
 }
 
 # check NAME TREE [contents]: the tree must match unzip's and bsdtar's reference trees; with
@@ -257,7 +262,7 @@ check() {
 
 median() {  # column N of a file -> median
     cut -d' ' -f"$2" "$1" | sort -n |
-        awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.2f", m }'
+        awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.3f", m }'
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
