@@ -199,6 +199,22 @@ TEST_F(InstallerScreenTest, MainWindow) {
 // Inside the box the button faces start on its row 12 - 4 = 8, the captions on row 9:
 // Yes at column 35 - 28 = 7, No at 50 - 28 = 22, a lone OK at 43 - 28 = 15.
 constexpr Box QuestionBox{28, 4, 40, 13};
+// The question box's back colours with its Yes and No buttons, Yes focused.
+const std::vector<std::string> YES_NO_BOX_BACK = {
+    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+    "wwwwwwwggggggggwwwwwwwggggggggwwwwwwwwww",
+    "wwwwwwwggggggggwwwwwwwggggggggwwwwwwwwww",
+    "wwwwwwwggggggggwwwwwwwggggggggwwwwwwwwww",
+    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+};
 
 // The quit question ("Are you sure you want to quit " and the title, 52 characters):
 // the first 36 are "Are you sure you want to quit  Orvan" (two blanks before the
@@ -224,21 +240,7 @@ TEST_F(InstallerScreenTest, QuitQuestionWrapsAndDefaultsToNo) {
                                          "|                                      |",
                                          "+======================================+",
                                      });
-    EXPECT_ROWS(backIn(QuestionBox), {
-                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
-                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
-                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
-                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
-                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
-                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
-                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
-                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
-                                         "wwwwwwwggggggggwwwwwwwggggggggwwwwwwwwww",
-                                         "wwwwwwwggggggggwwwwwwwggggggggwwwwwwwwww",
-                                         "wwwwwwwggggggggwwwwwwwggggggggwwwwwwwwww",
-                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
-                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
-                                     });
+    EXPECT_ROWS(backIn(QuestionBox), YES_NO_BOX_BACK);
     expectMainWindowBehind();
     EXPECT_EQ(focused(dlg->View), "No");
     EXPECT_ROWS(foreIn(QuestionBox, 7, 9, 8), {"kkkkkkkk"});
@@ -279,21 +281,7 @@ TEST_F(InstallerScreenTest, ServiceQuestionDefaultsToYes) {
                                          "|                                      |",
                                          "+======================================+",
                                      });
-    EXPECT_ROWS(backIn(QuestionBox), {
-                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
-                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
-                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
-                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
-                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
-                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
-                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
-                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
-                                         "wwwwwwwggggggggwwwwwwwggggggggwwwwwwwwww",
-                                         "wwwwwwwggggggggwwwwwwwggggggggwwwwwwwwww",
-                                         "wwwwwwwggggggggwwwwwwwggggggggwwwwwwwwww",
-                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
-                                         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
-                                     });
+    EXPECT_ROWS(backIn(QuestionBox), YES_NO_BOX_BACK);
     expectMainWindowBehind();
     EXPECT_EQ(focused(WindowManager().topWindow()), "Yes");
     EXPECT_ROWS(foreIn(QuestionBox, 7, 9, 8), {"WWWWWWWW"});
