@@ -70,10 +70,15 @@ umask 022
 # times slower to touch again. Before each run, touch as much fresh memory as the run fills
 # with page cache (the package and the unpacked tree, set per shape), and at least 1 GiB, so
 # that no tool's run depends on how much of its memory the host took back.
+# The memory is touched in a tmpfs where there is one: a file written to the disk and
+# removed would keep the disk busy discarding its blocks during the run that follows, and
+# the run would wait for the file system's own metadata behind those discards.
 touch_mb=1024
+touch_dir=$BENCH_DIR
+[[ -d /dev/shm && -w /dev/shm ]] && touch_dir=/dev/shm
 touch_memory() {
-    dd if=/dev/zero of="$BENCH_DIR/memory-touch" bs=1M count="$touch_mb" status=none
-    rm -f "$BENCH_DIR/memory-touch"
+    dd if=/dev/zero of="$touch_dir/orvantis-memory-touch" bs=1M count="$touch_mb" status=none
+    rm -f "$touch_dir/orvantis-memory-touch"
 }
 
 # drop_cached TREE...: the kernel drops the (written back) cached pages of the files under the
@@ -203,7 +208,8 @@ make_payload() {
         tar -C "$dir/product" -cf - . | zstd -q -19 -T0 -o "$dir/product.tar.zst.part"
         mv "$dir/product.tar.zst.part" "$dir/product.tar.zst"
     fi
-    rm -rf "$dir/product"
+    # The reference product folder stays for the packing benchmark.
+    [[ $shape == reference ]] || rm -rf "$dir/product"
     if [[ ! -f $dir/package || $dir/package -ot $dir/payload.zip ]]; then
         { head -c "$IMAGE_SIZE" /dev/zero; cat "$dir/payload.zip"; printf '%013d\n' "$IMAGE_SIZE"; } >"$dir/package"
     fi

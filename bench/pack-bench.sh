@@ -52,9 +52,12 @@ head -c "$IMAGE_SIZE" /dev/zero >"$BENCH_DIR/image"
 
 # The machines hand freed memory back to their host, and memory the host took back is several
 # times slower to touch again: touch 1 GiB of fresh memory before each run.
+# In a tmpfs where there is one, so that no disk is kept busy discarding the file's blocks.
+touch_dir=$BENCH_DIR
+[[ -d /dev/shm && -w /dev/shm ]] && touch_dir=/dev/shm
 touch_memory() {
-    dd if=/dev/zero of="$BENCH_DIR/memory-touch" bs=1M count=1024 status=none
-    rm -f "$BENCH_DIR/memory-touch"
+    dd if=/dev/zero of="$touch_dir/orvantis-memory-touch" bs=1M count=1024 status=none
+    rm -f "$touch_dir/orvantis-memory-touch"
 }
 
 scratch=$BENCH_DIR/runs

@@ -34,9 +34,11 @@ since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }'; }
 median() {
     sort -n | awk '{ v[NR] = $1 } END { printf "%.2f", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
+# Fresh memory before each run (see docs/benchmarks.md), touched in a tmpfs so that no disk
+# is kept busy discarding the file's blocks meanwhile.
 touch_memory() {
-    dd if=/dev/zero of="$work/memory-touch" bs=1M count=2048 status=none
-    rm -f "$work/memory-touch"
+    dd if=/dev/zero of=/dev/shm/orvantis-memory-touch bs=1M count=2048 status=none
+    rm -f /dev/shm/orvantis-memory-touch
 }
 progress() { screen | sed -n 9p | grep -oE '[0-9]+%' | tr -d % || true; }
 
@@ -54,12 +56,14 @@ asked() { shows "Run as Linux service to start ?"; }
 
 run_ours() {
     local r=$1 start
-    mkdir -p "$work/ours.$r" && cp "$work/package" "$work/ours.$r/package"
+    # Beside the destination, in the sandbox's /usr/local: the move renames within one mount.
+    local dir=/usr/local/setup.$r
+    mkdir -p "$dir" && cp "$work/package" "$dir/package"
     sync
     echo 2 >/proc/sys/vm/drop_caches
-    cat "$work/ours.$r/package" >/dev/null
+    cat "$dir/package" >/dev/null
     touch_memory
-    start_installer "ours$r" "$work/ours.$r" "$work/ours.$r/package"
+    start_installer "ours$r" "$dir" "$dir/package"
     keys Tab Tab Tab
     wait_for "OK and Cancel to be drawn up" main_buttons_up
     start=$(now)
@@ -76,35 +80,35 @@ run_ours() {
     echo "$t_extract" >>"$work/ours.extract"
     printf 'round %d: ours %s s (10 %% at %s s, 65 %% at %s s)\n' "$r" "$t_all" "$t_copy" "$t_extract"
     answer_no_and_finish
-    wait_ended
+    wait_ended 0
     tm kill-session -t "$pane" 2>/dev/null || true
     # Kept, not removed: a large removal slows the next runs down.
-    mv /usr/local/Orvantis "$work/trash/ours.$r"
+    mv /usr/local/Orvantis "/usr/local/trash/ours.$r"
 }
 
 run_unzip() {
-    local r=$1 start
-    mkdir -p "$work/unzip.$r"
+    local r=$1 start dir=/usr/local/unzip.$r
+    mkdir -p "$dir"
     sync
     echo 2 >/proc/sys/vm/drop_caches
     cat "$payload" >/dev/null
     touch_memory
     start=$(now)
-    (cd "$work/unzip.$r" && unzip -q "$payload" -d OrvantisTemp &&
+    (cd "$dir" && unzip -q "$payload" -d OrvantisTemp &&
         mv OrvantisTemp /usr/local/Orvantis && sync -f /usr/local/Orvantis)
     local t
     t=$(since "$start")
     echo "$t" >>"$work/unzip.times"
     printf 'round %d: unzip + mv + sync %s s\n' "$r" "$t"
-    mv /usr/local/Orvantis "$work/trash/unzip.$r"
+    mv /usr/local/Orvantis "/usr/local/trash/unzip.$r"
 }
 
-mkdir -p "$work/trash"
-cp "$payload" "$work/payload.zip"
-payload=$work/payload.zip
+mkdir -p /usr/local/trash
+cp "$payload" /usr/local/payload.zip
+payload=/usr/local/payload.zip
 make_package "$payload" "$work/package"
 echo "machine: $(nproc) processors for this run, load average $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "working folder and destination on: $(findmnt -n -o SOURCE,FSTYPE -T "$work" | tr -s ' ')"
+echo "working folder and destination on: $(findmnt -n -o SOURCE,FSTYPE -T /usr/local | tr -s ' ')"
 for ((r = 1; r <= RUNS; r++)); do
     if ((r % 2)); then
         run_ours "$r"
