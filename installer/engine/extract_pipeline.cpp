@@ -136,7 +136,9 @@ std::string ExtractPipeline::Start(std::optional<uint64_t> archiveStart) {
     }
     // The folders are made while the directory is read through below.
     folders_ = std::make_unique<FolderMaker>(archivePath_, targetFolder_,
-                                             [this] { FoldersProgressed(); });
+                                             [this](size_t madeBefore, bool ended) {
+                                                 FoldersProgressed(madeBefore, ended);
+                                             });
     folders_->Start();
     const unsigned workers = std::max(1u, options_.workers);
     workerBytes_ = PlanWorkerMemory(workers);
@@ -206,13 +208,13 @@ bool ExtractPipeline::FoldersReadyFor(size_t index) const {
     return folders_->Ended() || index < folders_->MadeBefore();
 }
 
-void ExtractPipeline::FoldersProgressed() {
+void ExtractPipeline::FoldersProgressed(size_t madeBefore, bool ended) {
     // A worker sets the index it waits for before it looks at the maker's progress (see
     // Claim), and the maker publishes its progress before it looks at the index: one of
     // them sees the other.
     const size_t awaited = folderAwaited_.load();
     if (awaited == SIZE_MAX) return;
-    if (!folders_->Ended() && folders_->MadeBefore() <= awaited + FOLDER_WAKE_AHEAD) return;
+    if (!ended && madeBefore <= awaited + FOLDER_WAKE_AHEAD) return;
     if (folderAwaited_.exchange(SIZE_MAX) == SIZE_MAX) return;
     { std::lock_guard lock(mutex_); }  // the worker is waiting by the time this is taken
     foldersMade_.notify_all();

@@ -102,7 +102,7 @@ class ExtractPipeline {
     // ahead: the worker that claims a folder entry then makes it).
     bool FoldersReadyFor(size_t index) const;
     // Called by the folder maker as it goes: wakes the workers that wait for it.
-    void FoldersProgressed();
+    void FoldersProgressed(size_t madeBefore, bool ended);
     // Moves the done entries after the one just waited for to the caller's side. Called locked.
     void HandOverDone(size_t after);
     uint64_t PlanWorkerMemory(unsigned workers);

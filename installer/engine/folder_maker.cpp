@@ -12,7 +12,7 @@
 #include "installer/engine/zip_reader.h"
 
 FolderMaker::FolderMaker(std::string archivePath, std::string targetFolder,
-                         std::function<void()> progressed)
+                         std::function<void(size_t, bool)> progressed)
     : archivePath_(std::move(archivePath)),
       targetFolder_(std::move(targetFolder)),
       progressed_(std::move(progressed)) {}
@@ -84,7 +84,7 @@ void FolderMaker::Run() {
         // The folders not made yet are made by the workers, in their turn.
     }
     ended_ = true;
-    progressed_();
+    progressed_(madeBefore_.load(), true);
 }
 
 void FolderMaker::MakeFolders() {
@@ -109,7 +109,7 @@ void FolderMaker::MakeFolders() {
                 }
             }
             madeBefore_ = index + 1;
-            progressed_();
+            progressed_(index + 1, false);
         }
     }
 }

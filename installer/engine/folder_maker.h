@@ -15,10 +15,11 @@
 
 class FolderMaker {
   public:
-    // progressed is called, on the maker's thread, each time MadeBefore grows or the maker
-    // ends; it must be cheap.
+    // progressed(MadeBefore, Ended) is called, on the maker's thread, each time MadeBefore
+    // grows or the maker ends; it must be cheap, and it is given the progress so that it
+    // need not reach the maker, which may be going away.
     FolderMaker(std::string archivePath, std::string targetFolder,
-                std::function<void()> progressed);
+                std::function<void(size_t madeBefore, bool ended)> progressed);
     // Stops the maker and waits for it.
     ~FolderMaker();
     FolderMaker(const FolderMaker&) = delete;
@@ -49,7 +50,7 @@ class FolderMaker {
 
     const std::string archivePath_;
     const std::string targetFolder_;
-    const std::function<void()> progressed_;
+    const std::function<void(size_t, bool)> progressed_;
     std::atomic<size_t> madeBefore_{0};
     std::atomic<bool> ended_{false};
     std::atomic<bool> stop_{false};

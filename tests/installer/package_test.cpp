@@ -374,6 +374,25 @@ TEST_F(PackageTest, StreamedEntriesAndEitherWorkerCountGiveTheSameTree) {
     }
 }
 
+TEST_F(PackageTest, AnExtractionStoppedAtOnceEndsWhileItsFoldersAreStillBeingMade) {
+    // Thousands of folders: the folder maker is still at work when the pipeline goes, as it
+    // goes when the copy fails. It must stop without reaching the pipeline it reports to.
+    PlaceTempArchive(ZipWithPython(R"(
+z = zipfile.ZipFile(out, 'w')
+for k in range(20000):
+    z.writestr('f%05d/' % k, '')
+z.close()
+)"));
+    ScopedWorkFolder cwd(work);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ExtractOptions options;
+        options.workers = 4;
+        ExtractPipeline pipeline(TEMP_ZIP_FILE, TEMP_FOLDER, options);
+        ASSERT_EQ(pipeline.Start(), "");
+    }
+}
+
 TEST_F(PackageTest, AnEntryInProgressDoesNotHoldBackTheEntriesAfterIt) {
     // A first entry, then far more small files than a worker's memory holds. The first
     // one's file is a pipe that nobody reads yet, so its worker stays inside it; the other
