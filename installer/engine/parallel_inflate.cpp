@@ -18,6 +18,7 @@
 #include "base/huge_buffer.h"
 #include "installer/engine/crc32.h"
 #include "installer/engine/ordered_writer.h"
+#include "installer/engine/stored_length_scan.h"
 
 namespace {
 
@@ -25,9 +26,6 @@ constexpr uint64_t WINDOW = 32768;                   // how far back a deflate m
 constexpr uint64_t READ_STEP = uint64_t{128} << 10;  // read ahead while looking for a cut
 constexpr size_t STORED_HEADER = 5;                  // the header byte, LEN and NLEN
 constexpr uint64_t NO_HEADER = UINT64_MAX;
-
-// LEN and its complement NLEN, as a stored block carries them after its header byte.
-bool StoredLengthAt(const uint8_t* p) { return (Le16(p) ^ Le16(p + 2)) == 0xFFFF; }
 
 // A stored block that starts on a byte (it follows another stored block) and is not the last.
 bool AlignedStoredBlockAt(const uint8_t* p) { return (p[0] & 7) == 0 && StoredLengthAt(p + 1); }
@@ -219,8 +217,14 @@ class ParallelInflate::Job {
             if (c + STORED_HEADER > input->size && !have(std::min(c + READ_STEP, left))) {
                 return false;
             }
+            // Straight to the next byte that LEN and NLEN could follow, within what was read.
+            const uint64_t candidates = std::min(reach, input->size) - STORED_HEADER + 1;
+            c += FindStoredLength(input->data.get() + c + 1, candidates - c);
+            if (c == candidates) {
+                --c;  // none: the loop's step reads on
+                continue;
+            }
             const uint8_t* p = input->data.get() + c;
-            if (!StoredLengthAt(p + 1)) continue;
             const uint64_t previous = c + STORED_HEADER + Le16(p + 1);
             if (!have(previous + STORED_HEADER)) continue;
             const uint8_t* b = input->data.get() + previous;
