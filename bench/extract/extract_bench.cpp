@@ -8,8 +8,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "base/file_io.h"
 #include "installer/engine/extract_pipeline.h"
@@ -44,29 +47,36 @@ int main(int argc, char** argv) {
     EarlyExtraction extraction;
     ExtractOptions& options = extraction.options;
     bool flush = false;
-    for (;;) {
-        if (argc >= 4 && std::string(argv[1]) == "--workers") {
-            options.workers = static_cast<unsigned>(std::stoul(argv[2]));
-            argv += 2;
-            argc -= 2;
-        } else if (argc >= 4 && std::string(argv[1]) == "--inflate-threads") {
-            options.stream.parallel.threads = static_cast<unsigned>(std::stoul(argv[2]));
-            argv += 2;
-            argc -= 2;
-        } else if (argc >= 4 && std::string(argv[1]) == "--memory") {
-            options.memoryBudget = std::stoull(argv[2]) << 20;
-            argv += 2;
-            argc -= 2;
-        } else if (argc >= 3 && std::string(argv[1]) == "--flush") {
-            flush = true;
+    // The options that take a number, for profiling one setting at a time.
+    const std::vector<std::pair<std::string, std::function<void(uint64_t)>>> numbers = {
+        {"--workers", [&](uint64_t n) { options.workers = static_cast<unsigned>(n); }},
+        {"--inflate-threads",
+         [&](uint64_t n) { options.stream.parallel.threads = static_cast<unsigned>(n); }},
+        {"--folder-threads",
+         [&](uint64_t n) { options.folderThreads = static_cast<unsigned>(n); }},
+        {"--parallel-from", [&](uint64_t mb) { options.stream.parallelFrom = mb << 20; }},
+        {"--memory", [&](uint64_t mb) { options.memoryBudget = mb << 20; }},
+    };
+    for (bool taken = true; taken && argc >= 3;) {
+        taken = false;
+        if (std::string(argv[1]) == "--flush") {
+            flush = taken = true;
             ++argv;
             --argc;
-        } else {
-            break;
+            continue;
+        }
+        for (const auto& [name, set] : numbers) {
+            if (argc >= 4 && argv[1] == name) {
+                set(std::stoull(argv[2]));
+                argv += 2;
+                argc -= 2;
+                taken = true;
+                break;
+            }
         }
     }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s [--workers N] [--inflate-threads N] [--memory MB] [--flush] PACKAGE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--workers N] [--inflate-threads N] [--folder-threads N] [--parallel-from MB] [--memory MB] [--flush] PACKAGE\n", argv[0]);
         return 2;
     }
     struct stat st {};

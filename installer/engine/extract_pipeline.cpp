@@ -135,7 +135,7 @@ std::string ExtractPipeline::Start(std::optional<uint64_t> archiveStart) {
                std::to_string(*archiveStart);
     }
     // The folders are made while the directory is read through below.
-    folders_ = std::make_unique<FolderMaker>(archivePath_, targetFolder_,
+    folders_ = std::make_unique<FolderMaker>(archivePath_, targetFolder_, options_.folderThreads,
                                              [this](size_t madeBefore, bool ended) {
                                                  FoldersProgressed(madeBefore, ended);
                                              });

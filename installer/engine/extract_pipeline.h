@@ -36,6 +36,8 @@ struct ExtractOptions {
     // A worker's part is sized for the largest entry that fits in it, but not below this
     // (small files are taken several at a time, and a streamed entry is inflated in it).
     uint64_t minWorkerBytes = uint64_t{2} << 20;
+    // Threads that make the folder entries ahead of the workers.
+    unsigned folderThreads = 1;
     // How streamed entries are inflated.
     StreamOptions stream;
 };

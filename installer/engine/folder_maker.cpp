@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <new>
 #include <string_view>
 #include <system_error>
@@ -11,10 +10,54 @@
 #include "installer/engine/extract_tree.h"
 #include "installer/engine/zip_reader.h"
 
-FolderMaker::FolderMaker(std::string archivePath, std::string targetFolder,
+namespace {
+
+// Folders handed to the helpers and not made yet, at most: the reading waits beyond that,
+// so that the folders of a huge directory are not all held in memory at once.
+constexpr size_t MOST_IN_HAND = 4096;
+
+// What the entries met so far may have made on their way: the parent folders of files and
+// of folders made ahead, and the files themselves (a file where a later entry wants a
+// folder).
+class EntriesSeen {
+  public:
+    // Room for the entries the directory claims, within reason: the claim is the archive's.
+    explicit EntriesSeen(uint64_t entries) { files_.reserve(std::min<uint64_t>(entries, 1 << 18)); }
+
+    void AddFile(const std::string& rel) {
+        files_.insert(std::hash<std::string>{}(rel));
+        AddParentsOf(rel);
+    }
+    void AddFolder(const std::string& rel) { AddParentsOf(rel); }
+
+    // False positives of the hash only leave a folder to its turn.
+    bool MayHaveMade(const std::string& rel) const {
+        return parents_.count(rel) != 0 || files_.count(std::hash<std::string>{}(rel)) != 0;
+    }
+
+  private:
+    void AddParentsOf(const std::string& rel) {
+        // Neighbouring entries usually share their folder: its parents are known already.
+        const std::string_view folder = std::string_view(rel).substr(0, rel.rfind('/'));
+        if (folder == rel || folder == lastFolder_) return;
+        lastFolder_.assign(folder);
+        for (std::string p = lastFolder_; p != "." && parents_.insert(p).second;) {
+            p = ExtractTree::ParentOf(p);
+        }
+    }
+
+    std::unordered_set<std::string> parents_;
+    std::unordered_set<size_t> files_;
+    std::string lastFolder_ = ".";
+};
+
+}  // namespace
+
+FolderMaker::FolderMaker(std::string archivePath, std::string targetFolder, unsigned threads,
                          std::function<void(size_t, bool)> progressed)
     : archivePath_(std::move(archivePath)),
       targetFolder_(std::move(targetFolder)),
+      threads_(std::max(1u, threads)),
       progressed_(std::move(progressed)) {}
 
 FolderMaker::~FolderMaker() {
@@ -32,6 +75,15 @@ bool FolderMaker::Start() {
     }
 }
 
+void FolderMaker::Stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    made_.notify_all();
+    for (const auto& helper : helpers_) helper->handed.notify_all();
+}
+
 bool FolderMaker::MadeAhead(size_t index) const {
     if (index >= madeBefore_.load()) return false;
     std::lock_guard lock(leftMutex_);
@@ -43,48 +95,41 @@ void FolderMaker::LeaveForItsTurn(size_t index) {
     leftForTheirTurn_.push_back(index);  // in order: the list stays sorted
 }
 
-namespace {
-
-// What the files met so far may have made on their own: their parent folders, and
-// themselves (a file where a later entry wants a folder).
-class FilesSeen {
-  public:
-    // Room for the entries the directory claims, within reason: the claim is the archive's.
-    explicit FilesSeen(uint64_t entries) { files_.reserve(std::min<uint64_t>(entries, 1 << 18)); }
-
-    void Add(const std::string& rel) {
-        files_.insert(std::hash<std::string>{}(rel));
-        // Neighbouring files usually share their folder: its parents are known already.
-        const size_t slash = rel.rfind('/');
-        const std::string_view folder =
-            slash == std::string::npos ? std::string_view(".") : std::string_view(rel).substr(0, slash);
-        if (folder == lastFolder_) return;
-        lastFolder_.assign(folder);
-        for (std::string p = lastFolder_; p != "." && parents_.insert(p).second;) {
-            p = ExtractTree::ParentOf(p);
-        }
-    }
-    // False positives of the hash only leave a folder to its turn.
-    bool MayHaveMade(const std::string& rel) const {
-        return parents_.count(rel) != 0 || files_.count(std::hash<std::string>{}(rel)) != 0;
-    }
-
-  private:
-    std::unordered_set<std::string> parents_;
-    std::unordered_set<size_t> files_;
-    std::string lastFolder_ = ".";
-};
-
-}  // namespace
-
 void FolderMaker::Run() {
+    StartHelpers();
     try {
         MakeFolders();
     } catch (const std::bad_alloc&) {
         // The folders not made yet are made by the workers, in their turn.
     }
+    {
+        std::lock_guard lock(mutex_);
+        reading_ = false;  // the helpers make what they hold, then end
+    }
+    for (const auto& helper : helpers_) {
+        helper->handed.notify_all();
+        helper->thread.join();
+    }
     ended_ = true;
     progressed_(madeBefore_.load(), true);
+}
+
+void FolderMaker::StartHelpers() {
+    // The list is complete before the first helper runs: the helpers look at it.
+    std::lock_guard lock(mutex_);
+    for (unsigned i = 1; i < threads_; ++i) {
+        try {
+            auto helper = std::make_unique<Helper>();
+            Helper& h = *helper;
+            helpers_.push_back(std::move(helper));
+            h.thread = std::thread([this, &h] { Help(h); });
+        } catch (const std::system_error&) {
+            helpers_.pop_back();
+            break;
+        } catch (const std::bad_alloc&) {
+            break;
+        }
+    }
 }
 
 void FolderMaker::MakeFolders() {
@@ -92,7 +137,7 @@ void FolderMaker::MakeFolders() {
     ZipDirectory directory;
     ExtractTree tree(targetFolder_);
     if (directory.Open(archivePath_).empty()) {
-        FilesSeen files(directory.Count());
+        EntriesSeen seen(directory.Count());
         ZipEntry entry;
         std::string error;
         std::string rel;
@@ -101,15 +146,90 @@ void FolderMaker::MakeFolders() {
             // cannot be made, by the files inside.
             if (ExtractTree::RelativePath(entry.name, &rel).empty()) {
                 if (!entry.isFolder) {
-                    files.Add(rel);
-                } else if (files.MayHaveMade(rel)) {
+                    seen.AddFile(rel);
+                } else if (seen.MayHaveMade(rel)) {
                     LeaveForItsTurn(index);
                 } else {
-                    tree.MakeFolder(rel, entry.mode);
+                    seen.AddFolder(rel);
+                    Make(tree, index, rel, entry.mode);
                 }
             }
-            madeBefore_ = index + 1;
-            progressed_(index + 1, false);
+            ReadTo(index + 1);
         }
     }
+}
+
+void FolderMaker::Make(ExtractTree& tree, size_t index, const std::string& rel, mode_t mode) {
+    if (helpers_.empty()) {
+        tree.MakeFolder(rel, mode);
+        return;
+    }
+    Folder folder{index, rel, mode, HandedAbove(rel)};
+    // The folders of one parent go to one helper: they would only queue for their parent's
+    // lock on several.
+    Helper& helper =
+        *helpers_[std::hash<std::string>{}(ExtractTree::ParentOf(rel)) % helpers_.size()];
+    {
+        std::unique_lock lock(mutex_);
+        made_.wait(lock, [&] { return inHand_.size() < MOST_IN_HAND || stop_; });
+        if (handed_.size() >= 2 * MOST_IN_HAND) ForgetMadeHanded();
+        inHand_.insert(index);
+        helper.folders.push_back(std::move(folder));
+    }
+    handed_[rel] = index;
+    helper.handed.notify_one();
+}
+
+size_t FolderMaker::HandedAbove(const std::string& rel) const {
+    for (std::string p = ExtractTree::ParentOf(rel); p != "."; p = ExtractTree::ParentOf(p)) {
+        const auto it = handed_.find(p);
+        if (it != handed_.end()) return it->second;
+    }
+    return NO_ENTRY;
+}
+
+void FolderMaker::ForgetMadeHanded() {
+    // A folder made has had every folder above it made first: forgetting it leaves nothing
+    // for a folder inside it to wait for.
+    std::erase_if(handed_, [&](const auto& handed) { return inHand_.count(handed.second) == 0; });
+}
+
+void FolderMaker::Help(Helper& helper) {
+    ExtractTree tree(targetFolder_);
+    for (;;) {
+        Folder folder;
+        {
+            std::unique_lock lock(mutex_);
+            helper.handed.wait(lock, [&] { return stop_ || !helper.folders.empty() || !reading_; });
+            if (stop_ || helper.folders.empty()) return;
+            folder = std::move(helper.folders.front());
+            helper.folders.pop_front();
+            made_.wait(lock, [&] {
+                return stop_ || folder.after == NO_ENTRY || inHand_.count(folder.after) == 0;
+            });
+            if (stop_) return;
+        }
+        tree.MakeFolder(folder.rel, folder.mode);
+        {
+            std::lock_guard lock(mutex_);
+            inHand_.erase(folder.index);
+            Publish();
+        }
+        made_.notify_all();
+        progressed_(madeBefore_.load(), false);
+    }
+}
+
+void FolderMaker::ReadTo(size_t readTo) {
+    {
+        std::lock_guard lock(mutex_);
+        readTo_ = readTo;
+        Publish();
+    }
+    progressed_(madeBefore_.load(), false);
+}
+
+void FolderMaker::Publish() {
+    const size_t lowest = inHand_.empty() ? readTo_ : std::min(*inHand_.begin(), readTo_);
+    if (lowest > madeBefore_.load()) madeBefore_ = lowest;
 }

@@ -1,60 +1,112 @@
-// Makes an archive's folder entries in archive order, on a thread of its own, ahead of the
-// workers that write the files. Made up front, a folder has its entry's mode before any
-// file is written into it, and the workers never make folders while they hold the
-// extraction's lock: with folders made there, a tree of many small folders kept every
-// other worker waiting for the one making a folder.
+// Makes an archive's folder entries ahead of the workers that write the files. Made up
+// front, a folder has its entry's mode before any file is written into it, and the workers
+// never make folders while they hold the extraction's lock: with folders made there, a tree
+// of many small folders kept every other worker waiting for the one making a folder.
+//
+// One thread reads the directory in archive order. With more threads, it hands the folders
+// to helpers (the folders of one parent to one helper, in archive order), and a helper
+// makes a folder only once the folder entry that holds it has been made; a tree of
+// thousands of folders is then not made one folder at a time.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
+
+class ExtractTree;
 
 class FolderMaker {
   public:
-    // progressed(MadeBefore, Ended) is called, on the maker's thread, each time MadeBefore
-    // grows or the maker ends; it must be cheap, and it is given the progress so that it
-    // need not reach the maker, which may be going away.
-    FolderMaker(std::string archivePath, std::string targetFolder,
+    // threads: the reading thread and its helpers together (at least 1). progressed(MadeBefore,
+    // Ended) is called, on the makers' threads, each time MadeBefore grows or the maker ends;
+    // it must be cheap, and it is given the progress so that it need not reach the maker,
+    // which may be going away.
+    FolderMaker(std::string archivePath, std::string targetFolder, unsigned threads,
                 std::function<void(size_t madeBefore, bool ended)> progressed);
     // Stops the maker and waits for it.
     ~FolderMaker();
     FolderMaker(const FolderMaker&) = delete;
     FolderMaker& operator=(const FolderMaker&) = delete;
 
-    // Starts the thread; false when none could be started (nothing is made then, and
-    // Ended is true).
+    // Starts the reading thread; false when none could be started (nothing is made then, and
+    // Ended is true). Helpers that cannot be started leave their work to the reading thread.
     bool Start();
     // Stops at the next entry.
-    void Stop() { stop_ = true; }
+    void Stop();
 
     // Every folder entry with an index below this has been made (or failed to be made: the
     // files inside then report the failure).
     size_t MadeBefore() const { return madeBefore_.load(); }
     // True when the folder entry index (below MadeBefore) was made here. A folder entry
-    // that an earlier entry of the archive may meet first (a file inside it, or a file of
-    // its own name) is left to be made in its turn, as in archive order.
+    // that an earlier entry of the archive may meet first (a file inside it, a file of its
+    // own name, or a folder inside it) is left to be made in its turn, as in archive order.
     bool MadeAhead(size_t index) const;
     // True once the maker is done, all of the archive or only up to MadeBefore (when the
     // directory could not be read further, or it was stopped).
     bool Ended() const { return ended_.load(); }
 
   private:
+    // A folder entry handed to a helper.
+    struct Folder {
+        size_t index = 0;
+        std::string rel;
+        mode_t mode = 0;
+        size_t after = 0;  // the folder entry to be made first, or NO_ENTRY
+    };
+    struct Helper {
+        std::deque<Folder> folders;
+        std::condition_variable handed;
+        std::thread thread;
+    };
+
     void Run();
+    void StartHelpers();
     void MakeFolders();
+    // Makes the folder entry index, or hands it to its helper.
+    void Make(ExtractTree& tree, size_t index, const std::string& rel, mode_t mode);
+    // The nearest folder entry above rel handed to a helper, or NO_ENTRY.
+    size_t HandedAbove(const std::string& rel) const;
+    // Forgets the handed folders that are made; called with mutex_ held.
+    void ForgetMadeHanded();
+    void Help(Helper& helper);
+    // The entries read so far: every folder entry below readTo is made or handed over.
+    void ReadTo(size_t readTo);
+    // Moves MadeBefore up to what is made; called with mutex_ held.
+    void Publish();
     // Leaves the folder entry index to be made in its turn.
     void LeaveForItsTurn(size_t index);
 
+    static constexpr size_t NO_ENTRY = SIZE_MAX;
+
     const std::string archivePath_;
     const std::string targetFolder_;
+    const unsigned threads_;
     const std::function<void(size_t, bool)> progressed_;
     std::atomic<size_t> madeBefore_{0};
     std::atomic<bool> ended_{false};
-    std::atomic<bool> stop_{false};
+    std::thread thread_;
     mutable std::mutex leftMutex_;
     std::vector<size_t> leftForTheirTurn_;
-    std::thread thread_;
+
+    // The reading thread's own: the folders it handed over and not yet seen made.
+    std::unordered_map<std::string, size_t> handed_;
+
+    std::mutex mutex_;
+    std::condition_variable made_;  // a handed folder was made, or the maker stops
+    std::vector<std::unique_ptr<Helper>> helpers_;
+    std::set<size_t> inHand_;  // handed over, not made yet
+    size_t readTo_ = 0;
+    bool reading_ = true;
+    std::atomic<bool> stop_{false};
 };

@@ -14,6 +14,12 @@ namespace {
 // 50 and 59 MB).
 constexpr unsigned MOST_INFLATE_THREADS = 6;
 
+// Threads that make the folders once there are processors to spare for them: 110,507
+// entries in 10,500 folders took 0.72 s with one and 0.56 s with four or six on 15
+// processors, and gained nothing from four on 4 processors.
+constexpr unsigned FOLDER_THREADS_FROM = 8;
+constexpr unsigned FOLDER_THREADS = 4;
+
 int UnzipProgress(size_t i, size_t n) {
     return static_cast<int>(std::trunc(static_cast<float>(i) / static_cast<float>(n) * 55.0f)) + 10;
 }
@@ -43,6 +49,7 @@ ExtractOptions ExtractOptionsFor(unsigned processors) {
     const uint64_t mostWorkers = std::max<uint64_t>(1, options.memoryBudget / options.minWorkerBytes);
     options.workers = static_cast<unsigned>(std::clamp<uint64_t>(processors, 1, mostWorkers));
     options.stream.parallel.threads = std::clamp(processors, 1u, MOST_INFLATE_THREADS);
+    options.folderThreads = processors >= FOLDER_THREADS_FROM ? FOLDER_THREADS : 1;
     return options;
 }
 

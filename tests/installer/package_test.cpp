@@ -261,12 +261,15 @@ TEST(ExtractOptionsFor, WorkersFollowTheProcessorsWithinTheMemoryBudget) {
         unsigned processors;
         unsigned workers;
         unsigned inflateThreads;
-    } cases[] = {{1, 1, 1}, {2, 2, 2}, {4, 4, 4}, {15, 15, 6}, {20, 20, 6}, {64, 20, 6}, {1024, 20, 6}};
+        unsigned folderThreads;
+    } cases[] = {{1, 1, 1, 1},    {2, 2, 2, 1},    {4, 4, 4, 1},      {8, 8, 6, 4},
+                 {15, 15, 6, 4}, {20, 20, 6, 4}, {64, 20, 6, 4}, {1024, 20, 6, 4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.processors) + " processors");
         const ExtractOptions options = ExtractOptionsFor(c.processors);
         EXPECT_EQ(options.workers, c.workers);
         EXPECT_EQ(options.stream.parallel.threads, c.inflateThreads);
+        EXPECT_EQ(options.folderThreads, c.folderThreads);
         const uint64_t part = std::min(options.memoryBudget / options.workers, options.workerMemory);
         EXPECT_GE(part, options.minWorkerBytes);
         EXPECT_LE(part * options.workers, uint64_t{40} << 20);
@@ -552,9 +555,10 @@ z.close()
 }
 
 TEST_F(PackageTest, FolderEntriesEndAsInArchiveOrderThoughTheyAreMadeAhead) {
-    // Folders are made ahead of the files, on a thread of their own. Where an earlier entry
-    // makes a folder first (a file inside it, created on demand with 0777), or stands where
-    // a later entry wants a folder, the result must still be that of archive order.
+    // Folders are made ahead of the files, on threads of their own. Where an earlier entry
+    // makes a folder first (a file or a folder inside it, created on demand with 0777), or
+    // stands where a later entry wants a folder, the result must still be that of archive
+    // order; a folder inside another folder entry must wait for that entry.
     PlaceTempArchive(ZipWithPython(R"(
 def put(name, data, system):
     info = zipfile.ZipInfo(name)
@@ -565,6 +569,13 @@ z = zipfile.ZipFile(out, 'w')
 put('late/inner/file', 'made before its folders', 0)
 put('late/', '', 0)
 put('late/inner/', '', 0)
+put('deep/a/b/', '', 0)
+put('deep/a/', '', 0)
+put('deep/', '', 0)
+for a in range(20):
+    put('tree/%02d/' % a, '', 0)
+    for b in range(15):
+        put('tree/%02d/%02d/' % (a, b), '', 0)
 put('same', 'a file where a folder comes later', 3)
 put('same/', '', 3)
 put('early/', '', 0)
@@ -575,8 +586,10 @@ for k in range(300):
 z.close()
 )"));
     const std::string archive = ReadFile(Work("OrvantisTemp.zip"));
-    for (const unsigned workers : {1u, 4u, 15u}) {
-        SCOPED_TRACE(std::to_string(workers) + " workers");
+    for (const auto& [workers, folderThreads] :
+         {std::pair{1u, 1u}, {4u, 1u}, {15u, 1u}, {1u, 4u}, {4u, 4u}, {15u, 4u}}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers, " + std::to_string(folderThreads) +
+                     " folder threads");
         Shell("rm -rf '" + work + "' && mkdir '" + work + "'");
         WriteFile(Work("OrvantisTemp.zip"), archive);
         ScopedWorkFolder cwd(work);
@@ -586,10 +599,26 @@ z.close()
         RecordingUi ui;
         ExtractOptions options;
         options.workers = workers;
+        options.folderThreads = folderThreads;
         ASSERT_EQ(Unzip(ui, options), "");
         // Folder entries made on MS-DOS get 0755; folders made on demand 0777.
         EXPECT_EQ(Mode(Work("OrvantisTemp/late")), 0777u);
         EXPECT_EQ(Mode(Work("OrvantisTemp/late/inner")), 0777u);
+        EXPECT_EQ(Mode(Work("OrvantisTemp/deep")), 0777u);
+        EXPECT_EQ(Mode(Work("OrvantisTemp/deep/a")), 0777u);
+        EXPECT_EQ(Mode(Work("OrvantisTemp/deep/a/b")), 0755u);
+        std::vector<std::string> treeModes;
+        for (int a = 0; a < 20; ++a) {
+            char folder[32];
+            std::snprintf(folder, sizeof folder, "OrvantisTemp/tree/%02d", a);
+            if (Mode(Work(folder)) != 0755u) treeModes.push_back(folder);
+            for (int b = 0; b < 15; ++b) {
+                char inner[40];
+                std::snprintf(inner, sizeof inner, "%s/%02d", folder, b);
+                if (Mode(Work(inner)) != 0755u) treeModes.push_back(inner);
+            }
+        }
+        EXPECT_EQ(treeModes, std::vector<std::string>{}) << "folders without their entry's mode";
         EXPECT_EQ(ReadFile(Work("OrvantisTemp/late/inner/file")), "made before its folders");
         EXPECT_EQ(ReadFile(Work("OrvantisTemp/same")), "a file where a folder comes later");
         EXPECT_EQ(Mode(Work("OrvantisTemp/early")), 0755u);
@@ -600,7 +629,7 @@ z.close()
             EXPECT_EQ(Mode(Work(folder)), 0755u);
             EXPECT_EQ(ReadFile(Work(std::string(folder) + "/file")), "file " + std::to_string(k));
         }
-        EXPECT_EQ(ui.logs.size(), 607u);
+        EXPECT_EQ(ui.logs.size(), 930u);
     }
 }
 
