@@ -253,10 +253,14 @@ TEST_F(ComposerLoopTest, DialogsComeAndGoFromAnotherTaskWhileTheLoopDraws) {
 // is on every one, never a screen that the other task had just cleared.
 TEST_F(ComposerLoopTest, EveryFlushShowsAWholeFrameWhileAnotherTaskAddsWindows) {
     OpenMainWindow()->fill = U'm';
-    terminal().CheckEveryFlush([](const testsupport::Picture& rows) {
+    const auto wholeFrame = [](const testsupport::Picture& rows) {
         return rows[0].find("Main") != std::string::npos && rows[22].find('m') != std::string::npos;
-    });
+    };
     StartLoop();
+    // The main window was drawn before its contents were added: the frames are whole from
+    // the loop's first redraw on.
+    ASSERT_TRUE(WaitUntil([&] { return wholeFrame(terminal().Rows(term::MemoryTerminal::Buffer::Shown)); }));
+    terminal().CheckEveryFlush(wholeFrame);
 
     std::atomic<bool> adding{true};
     std::thread redrawer([&] {
