@@ -220,15 +220,21 @@ void ExtractPipeline::FoldersProgressed(size_t madeBefore, bool ended) {
     foldersMade_.notify_all();
 }
 
-bool ExtractPipeline::PathBusy(unsigned worker, const std::string& rel, bool orInside) const {
+namespace {
+
+// Whether inner lies inside the folder outer.
+bool Inside(const std::string& inner, const std::string& outer) {
+    return inner.size() > outer.size() && inner.starts_with(outer) && inner[outer.size()] == '/';
+}
+
+}  // namespace
+
+bool ExtractPipeline::PathBusy(unsigned worker, const std::string& rel, bool forFolder) const {
     for (unsigned w = 0; w < busyRel_.size(); ++w) {
         if (w == worker) continue;  // a worker writes its own files in archive order
         for (const std::string& busy : busyRel_[w]) {
             if (busy == rel) return true;
-            if (orInside && busy.size() > rel.size() && busy.starts_with(rel) &&
-                busy[rel.size()] == '/') {
-                return true;
-            }
+            if (forFolder && (Inside(busy, rel) || Inside(rel, busy))) return true;
         }
     }
     return false;
@@ -258,9 +264,10 @@ bool ExtractPipeline::Claim(std::unique_lock<std::mutex>& lock, Worker& worker, 
             // folder's own entry and the files inside it cannot race to create it with
             // different modes. A failure is not reported: the files inside report theirs.
             const bool madeAhead = folders_->MadeAhead(i);
-            // Earlier files that may make this folder first (inside it, or of its own name)
-            // are written first, as in archive order.
-            if (!madeAhead && PathBusy(worker.id, slot->rel, /*orInside=*/true)) {
+            // Earlier files that may make this folder first (inside it, or of its own name),
+            // or that stand where a folder above it goes, are written first, as in archive
+            // order.
+            if (!madeAhead && PathBusy(worker.id, slot->rel, /*forFolder=*/true)) {
                 workerWaits_ = true;
                 workChanged_.wait(lock);
                 continue;

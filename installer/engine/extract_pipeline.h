@@ -108,9 +108,9 @@ class ExtractPipeline {
     // Moves the done entries after the one just waited for to the caller's side. Called locked.
     void HandOverDone(size_t after);
     uint64_t PlanWorkerMemory(unsigned workers);
-    // True while another worker has the file at rel in hand (or, with orInside, a file
-    // inside the folder rel).
-    bool PathBusy(unsigned worker, const std::string& rel, bool orInside = false) const;
+    // True while another worker has the file at rel in hand (or, with forFolder, a file
+    // inside the folder rel or where one of the folders above it goes).
+    bool PathBusy(unsigned worker, const std::string& rel, bool forFolder = false) const;
     // Marks an entry done and wakes who waits. Called locked.
     void Finish(size_t index, std::string error);
 

@@ -25,14 +25,23 @@ class EntriesSeen {
     explicit EntriesSeen(uint64_t entries) { files_.reserve(std::min<uint64_t>(entries, 1 << 18)); }
 
     void AddFile(const std::string& rel) {
-        files_.insert(std::hash<std::string>{}(rel));
+        files_.insert(std::hash<std::string_view>{}(rel));
         AddParentsOf(rel);
     }
     void AddFolder(const std::string& rel) { AddParentsOf(rel); }
 
-    // False positives of the hash only leave a folder to its turn.
+    // Whether an earlier entry may stand at rel first, or above it as a file: the folder is
+    // then made in its turn. False positives of the hash only leave a folder to its turn.
     bool MayHaveMade(const std::string& rel) const {
-        return parents_.count(rel) != 0 || files_.count(std::hash<std::string>{}(rel)) != 0;
+        if (parents_.count(rel) != 0) return true;
+        for (size_t end = rel.size(); end != std::string::npos && end > 0;
+             end = rel.rfind('/', end - 1)) {
+            if (files_.count(std::hash<std::string_view>{}(std::string_view(rel).substr(0, end))) !=
+                0) {
+                return true;
+            }
+        }
+        return false;
     }
 
   private:
@@ -50,6 +59,15 @@ class EntriesSeen {
     std::unordered_set<size_t> files_;
     std::string lastFolder_ = ".";
 };
+
+// The part of the tree a folder is made in: its first two path elements. Archives list a
+// tree depth first, each folder just after the one that holds it; one helper makes a whole
+// part in that order, and the helpers wait for one another only for the folders at the top.
+std::string_view SubtreeOf(const std::string& rel) {
+    const size_t first = rel.find('/');
+    if (first == std::string::npos) return rel;
+    return std::string_view(rel).substr(0, rel.find('/', first + 1));
+}
 
 }  // namespace
 
@@ -165,10 +183,7 @@ void FolderMaker::Make(ExtractTree& tree, size_t index, const std::string& rel, 
         return;
     }
     Folder folder{index, rel, mode, HandedAbove(rel)};
-    // The folders of one parent go to one helper: they would only queue for their parent's
-    // lock on several.
-    Helper& helper =
-        *helpers_[std::hash<std::string>{}(ExtractTree::ParentOf(rel)) % helpers_.size()];
+    Helper& helper = *helpers_[std::hash<std::string_view>{}(SubtreeOf(rel)) % helpers_.size()];
     {
         std::unique_lock lock(mutex_);
         made_.wait(lock, [&] { return inHand_.size() < MOST_IN_HAND || stop_; });

@@ -573,11 +573,13 @@ put('deep/a/b/', '', 0)
 put('deep/a/', '', 0)
 put('deep/', '', 0)
 for a in range(20):
-    put('tree/%02d/' % a, '', 0)
+    put('tree%02d/' % a, '', 0)
     for b in range(15):
-        put('tree/%02d/%02d/' % (a, b), '', 0)
+        put('tree%02d/%02d/' % (a, b), '', 0)
 put('same', 'a file where a folder comes later', 3)
 put('same/', '', 3)
+put('plain', 'a file where a later folder wants a folder', 3)
+put('plain/inner/', '', 3)
 put('early/', '', 0)
 put('early/file', 'in a folder made ahead', 0)
 for k in range(300):
@@ -610,7 +612,7 @@ z.close()
         std::vector<std::string> treeModes;
         for (int a = 0; a < 20; ++a) {
             char folder[32];
-            std::snprintf(folder, sizeof folder, "OrvantisTemp/tree/%02d", a);
+            std::snprintf(folder, sizeof folder, "OrvantisTemp/tree%02d", a);
             if (Mode(Work(folder)) != 0755u) treeModes.push_back(folder);
             for (int b = 0; b < 15; ++b) {
                 char inner[40];
@@ -621,6 +623,7 @@ z.close()
         EXPECT_EQ(treeModes, std::vector<std::string>{}) << "folders without their entry's mode";
         EXPECT_EQ(ReadFile(Work("OrvantisTemp/late/inner/file")), "made before its folders");
         EXPECT_EQ(ReadFile(Work("OrvantisTemp/same")), "a file where a folder comes later");
+        EXPECT_EQ(ReadFile(Work("OrvantisTemp/plain")), "a file where a later folder wants a folder");
         EXPECT_EQ(Mode(Work("OrvantisTemp/early")), 0755u);
         EXPECT_EQ(ReadFile(Work("OrvantisTemp/early/file")), "in a folder made ahead");
         for (const int k : {0, 150, 299}) {
@@ -629,7 +632,7 @@ z.close()
             EXPECT_EQ(Mode(Work(folder)), 0755u);
             EXPECT_EQ(ReadFile(Work(std::string(folder) + "/file")), "file " + std::to_string(k));
         }
-        EXPECT_EQ(ui.logs.size(), 930u);
+        EXPECT_EQ(ui.logs.size(), 932u);
     }
 }
 
