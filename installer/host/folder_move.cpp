@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "base/file_descriptor.h"
 #include "base/file_io.h"
@@ -195,6 +196,19 @@ bool IsFileExist(const std::string& url) { return !IsNotFound(url); }
 bool IsDirectoryExist(const std::string& url) { return !IsNotFound(url); }
 
 void RemoveFile(const std::string& str_url) { unlink(str_url.c_str()); }
+
+void RemoveLargeFile(const std::string& path) {
+    // Held open while its name goes, the file is freed when this descriptor is closed, not
+    // by the unlink.
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    RemoveFile(path);
+    if (fd < 0) return;
+    try {
+        std::thread([fd] { close(fd); }).detach();
+    } catch (const std::system_error&) {
+        close(fd);
+    }
+}
 
 void RemoveFolder(const std::string& dest) {
     std::error_code ec;

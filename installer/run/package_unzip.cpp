@@ -36,7 +36,7 @@ std::string FollowExtraction(InstallerUi& ui, ExtractPipeline& pipeline) {
         ui.SetProgress(UnzipProgress(i, n));
     }
     ui.SetProgress(65);
-    RemoveFile(TEMP_ZIP_FILE);
+    RemoveLargeFile(TEMP_ZIP_FILE);
     return "";
 }
 

@@ -268,6 +268,21 @@ TEST_F(FolderMoveTest, RemovalsIgnoreMissingPaths) {
     RemoveFile(file);
 }
 
+TEST_F(FolderMoveTest, ALargeFileIsGoneAtOnceAndALinkGoesWithoutItsTarget) {
+    const std::string file = Make("OrvantisTemp.zip", std::string(1 << 20, 'z'));
+    RemoveLargeFile(file);
+    EXPECT_FALSE(Exists(file));
+    RemoveLargeFile(file);  // missing: nothing happens
+
+    const std::string target = Make("target", "kept");
+    const std::string link = tree.Path("link.zip");
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    RemoveLargeFile(link);
+    struct stat st {};
+    EXPECT_NE(lstat(link.c_str(), &st), 0);
+    EXPECT_EQ(ReadFile(target), "kept");
+}
+
 struct ListingFailureCase {
     const char* name;
     const char* folder;  // below the temporary folder ("" for the folder itself)
