@@ -94,10 +94,9 @@ bool FolderMaker::Start() {
 }
 
 void FolderMaker::Stop() {
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
+    // Under the lock: the reading thread may still be adding helpers to the list.
+    std::lock_guard lock(mutex_);
+    stop_ = true;
     made_.notify_all();
     for (const auto& helper : helpers_) helper->handed.notify_all();
 }

@@ -14,6 +14,7 @@
 #include "base/processors.h"
 #include "installer/engine/deflate_stream.h"
 #include "installer/engine/extract_pipeline.h"
+#include "installer/engine/folder_maker.h"
 #include "installer/engine/zip_reader.h"
 #include "package_fixtures.h"
 #include "support/screen.h"
@@ -387,12 +388,18 @@ for k in range(20000):
 z.close()
 )"));
     ScopedWorkFolder cwd(work);
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         ExtractOptions options;
         options.workers = 4;
+        options.folderThreads = round % 2 == 0 ? 1 : 4;
         ExtractPipeline pipeline(TEMP_ZIP_FILE, TEMP_FOLDER, options);
         ASSERT_EQ(pipeline.Start(), "");
+    }
+    // Stopped as it starts, while its reading thread may still be starting its helpers.
+    for (int round = 0; round < 200; ++round) {
+        FolderMaker maker(TEMP_ZIP_FILE, TEMP_FOLDER, 4, [](size_t, bool) {});
+        ASSERT_TRUE(maker.Start());
     }
 }
 
