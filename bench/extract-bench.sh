@@ -44,23 +44,12 @@ for arg in "$@"; do
 done
 ((${#shapes[@]})) || shapes=(reference one-big many-small)
 
-# The tools the benchmark runs, and the Debian packages that bring them; as root the missing
-# ones are installed.
-declare -A package_of=([unzip]=unzip [bsdtar]=libarchive-tools [python3]=python3 [zip]=zip
-    [strace]=strace [/usr/bin/time]=time [mkfs.ext4]=e2fsprogs [losetup]=mount [findmnt]=util-linux
-    [7z]=p7zip-full [zstd]=zstd [tar]=tar)
-missing=()
-for need in "${!package_of[@]}"; do
-    command -v "$need" >/dev/null || missing+=("${package_of[$need]}")
-done
-if ((${#missing[@]})) && [[ $(id -u) == 0 ]]; then
-    DEBIAN_FRONTEND=noninteractive apt-get update >/dev/null
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null
-fi
-# mkfs.ext4 and losetup only serve the new file systems (see fresh_fs_usable).
-for need in unzip bsdtar python3 zip strace /usr/bin/time findmnt 7z zstd tar; do
-    command -v "$need" >/dev/null || { echo "extract-bench: $need is missing" >&2; exit 1; }
-done
+# The tools the benchmark runs, and the Debian packages that bring them; mkfs.ext4 and
+# losetup only serve the new file systems (see fresh_fs_usable).
+source "$SOURCE_ROOT/bench/need-tools.sh"
+need_tools extract-bench unzip=unzip bsdtar=libarchive-tools python3=python3 zip=zip \
+    strace=strace /usr/bin/time=time '?mkfs.ext4=e2fsprogs' '?losetup=mount' \
+    findmnt=util-linux 7z=p7zip-full zstd=zstd tar=tar || exit 1
 [[ -x $tool && -x $pack ]] || cmake --build "$BUILD_DIR" --target orvantis-extract-bench orvantis-pack >/dev/null
 mkdir -p "$BENCH_DIR"
 BENCH_DIR=$(cd "$BENCH_DIR" && pwd)

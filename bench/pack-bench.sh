@@ -20,21 +20,9 @@ GENERATORS=${GENERATORS:-$SOURCE_ROOT/../shared/bench}
 IMAGE_SIZE=3777969
 pack=$BUILD_DIR/orvantis-pack
 
-# The tools the benchmark runs, and the Debian packages that bring them; as root the missing
-# ones are installed.
-declare -A package_of=([zip]=zip [unzip]=unzip [7z]=p7zip-full [python3]=python3
-    [/usr/bin/time]=time)
-missing=()
-for need in "${!package_of[@]}"; do
-    command -v "$need" >/dev/null || missing+=("${package_of[$need]}")
-done
-if ((${#missing[@]})) && [[ $(id -u) == 0 ]]; then
-    DEBIAN_FRONTEND=noninteractive apt-get update >/dev/null
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null
-fi
-for need in "${!package_of[@]}"; do
-    command -v "$need" >/dev/null || { echo "pack-bench: $need is missing" >&2; exit 1; }
-done
+# The tools the benchmark runs, and the Debian packages that bring them.
+source "$SOURCE_ROOT/bench/need-tools.sh"
+need_tools pack-bench zip=zip unzip=unzip 7z=p7zip-full python3=python3 /usr/bin/time=time || exit 1
 [[ -x $pack ]] || cmake --build "$BUILD_DIR" --target orvantis-pack >/dev/null
 mkdir -p "$BENCH_DIR"
 BENCH_DIR=$(cd "$BENCH_DIR" && pwd)

@@ -230,19 +230,14 @@ bool Inside(const std::string& inner, const std::string& outer) {
 }  // namespace
 
 bool ExtractPipeline::PathBusy(unsigned worker, const std::string& rel, bool forFolder) const {
-    const size_t hash = std::hash<std::string>{}(rel);
     for (unsigned w = 0; w < busyRel_.size(); ++w) {
         if (w == worker) continue;  // a worker writes its own files in archive order
-        for (const BusyPath& busy : busyRel_[w]) {
-            if (busy.hash == hash && busy.rel == rel) return true;
-            if (forFolder && (Inside(busy.rel, rel) || Inside(rel, busy.rel))) return true;
+        for (const std::string& busy : busyRel_[w]) {
+            if (busy == rel) return true;
+            if (forFolder && (Inside(busy, rel) || Inside(rel, busy))) return true;
         }
     }
     return false;
-}
-
-void ExtractPipeline::TakeInHand(unsigned worker, const std::string& rel) {
-    busyRel_[worker].push_back({std::hash<std::string>{}(rel), rel});
 }
 
 bool ExtractPipeline::Claim(std::unique_lock<std::mutex>& lock, Worker& worker, Job* job) {
@@ -301,7 +296,7 @@ bool ExtractPipeline::Claim(std::unique_lock<std::mutex>& lock, Worker& worker, 
         // A batch starts with the worker's memory free, so an entry that fits always fits.
         worker.FreeAll();
         if (FitsInMemory(entry)) job->region = worker.Allocate(RegionSize(entry));
-        TakeInHand(worker.id, slot->rel);
+        busyRel_[worker.id].push_back(slot->rel);
         ++nextClaim_;
         return true;
     }
@@ -322,7 +317,7 @@ bool ExtractPipeline::ClaimNext(Worker& worker, const std::string& parent, Job* 
     job->region = worker.Allocate(RegionSize(entry));
     if (job->region == nullptr) return false;
     job->index = i;
-    TakeInHand(worker.id, slot->rel);
+    busyRel_[worker.id].push_back(slot->rel);
     ++nextClaim_;
     return true;
 }

@@ -111,8 +111,6 @@ class ExtractPipeline {
     // True while another worker has the file at rel in hand (or, with forFolder, a file
     // inside the folder rel or where one of the folders above it goes).
     bool PathBusy(unsigned worker, const std::string& rel, bool forFolder = false) const;
-    // Notes that the worker has the file at rel in hand. Called locked.
-    void TakeInHand(unsigned worker, const std::string& rel);
     // Marks an entry done and wakes who waits. Called locked.
     void Finish(size_t index, std::string error);
 
@@ -139,13 +137,8 @@ class ExtractPipeline {
     size_t awaited_ = SIZE_MAX;
     // A worker waits for a busy path or window room.
     bool workerWaits_ = false;
-    // The files each worker has in hand, with the hashes of their paths: every claim looks
-    // through all of them, under the lock.
-    struct BusyPath {
-        size_t hash = 0;
-        std::string rel;
-    };
-    std::vector<std::vector<BusyPath>> busyRel_;
+    // The files each worker has in hand.
+    std::vector<std::vector<std::string>> busyRel_;
     bool stop_ = false;
     std::vector<std::thread> workers_;
     // The entry a worker waits for the folder maker to pass (SIZE_MAX: none); the maker

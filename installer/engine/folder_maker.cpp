@@ -132,7 +132,7 @@ void FolderMaker::Run() {
 }
 
 void FolderMaker::StartHelpers() {
-    // The list is complete before the first helper runs: the helpers look at it.
+    // Under the lock: Stop walks the list from another thread.
     std::lock_guard lock(mutex_);
     for (unsigned i = 1; i < threads_; ++i) {
         try {

@@ -4,7 +4,7 @@
 // of many small folders kept every other worker waiting for the one making a folder.
 //
 // One thread reads the directory in archive order. With more threads, it hands the folders
-// to helpers (the folders of one parent to one helper, in archive order), and a helper
+// to helpers (each part of the tree to one helper, in archive order), and a helper
 // makes a folder only once the folder entry that holds it has been made; a tree of
 // thousands of folders is then not made one folder at a time.
 #pragma once
