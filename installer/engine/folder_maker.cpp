@@ -72,10 +72,11 @@ std::string_view SubtreeOf(const std::string& rel) {
 }  // namespace
 
 FolderMaker::FolderMaker(std::string archivePath, std::string targetFolder, unsigned threads,
-                         std::function<void(size_t, bool)> progressed)
+                         bool spreadFolders, std::function<void(size_t, bool)> progressed)
     : archivePath_(std::move(archivePath)),
       targetFolder_(std::move(targetFolder)),
       threads_(std::max(1u, threads)),
+      spreadFolders_(spreadFolders),
       progressed_(std::move(progressed)) {}
 
 FolderMaker::~FolderMaker() {
@@ -152,7 +153,7 @@ void FolderMaker::StartHelpers() {
 void FolderMaker::MakeFolders() {
     // Its own reading of the directory: the workers' reading runs behind, at their pace.
     ZipDirectory directory;
-    ExtractTree tree(targetFolder_);
+    ExtractTree tree(targetFolder_, spreadFolders_);
     if (directory.Open(archivePath_).empty()) {
         EntriesSeen seen(directory.Count());
         ZipEntry entry;
@@ -209,7 +210,7 @@ void FolderMaker::ForgetMadeHanded() {
 }
 
 void FolderMaker::Help(Helper& helper) {
-    ExtractTree tree(targetFolder_);
+    ExtractTree tree(targetFolder_, spreadFolders_);
     for (;;) {
         Folder folder;
         {
