@@ -23,8 +23,9 @@ constexpr size_t WINDOW_ENTRIES = 16384;
 // The caller is woken once this many entries past the awaited one are done (or all are,
 // or one failed), not for every entry.
 constexpr size_t WAKE_BATCH = 64;
-// Small files of one folder a worker takes at once: fewer visits to the lock, and the
-// workers create their files in different folders rather than queueing for the same one.
+// Small files a worker takes at once, one after the other in the archive: fewer visits to
+// the lock, and the workers create their files in different folders rather than queueing
+// for the same one.
 constexpr size_t CLAIM_BATCH = 16;
 // The most a worker reads at once for a batch; a batch that spans more is read entry by entry.
 constexpr uint64_t BATCH_READ_LIMIT = 256 << 10;
@@ -304,7 +305,7 @@ bool ExtractPipeline::Claim(std::unique_lock<std::mutex>& lock, Worker& worker, 
     }
 }
 
-bool ExtractPipeline::ClaimNext(Worker& worker, const std::string& parent, Job* job) {
+bool ExtractPipeline::ClaimNext(Worker& worker, Job* job) {
     if (stop_ || nextClaim_ >= Count()) return false;
     const size_t i = nextClaim_;
     if (!FoldersReadyFor(i)) return false;
@@ -315,7 +316,7 @@ bool ExtractPipeline::ClaimNext(Worker& worker, const std::string& parent, Job* 
         return false;
     }
     if (!ExtractTree::RelativePath(entry.name, &slot->rel).empty()) return false;
-    if (ExtractTree::ParentOf(slot->rel) != parent || PathBusy(worker.id, slot->rel)) return false;
+    if (PathBusy(worker.id, slot->rel)) return false;
     job->region = worker.Allocate(RegionSize(entry));
     if (job->region == nullptr) return false;
     job->index = i;
@@ -337,8 +338,7 @@ void ExtractPipeline::Work(unsigned id) {
         batch.assign(1, job);
         slots.assign(1, &window_[job.index - windowBase_]);
         if (job.region != nullptr) {
-            const std::string parent = ExtractTree::ParentOf(slots.front()->rel);
-            while (batch.size() < CLAIM_BATCH && ClaimNext(worker, parent, &job)) {
+            while (batch.size() < CLAIM_BATCH && ClaimNext(worker, &job)) {
                 batch.push_back(job);
                 slots.push_back(&window_[job.index - windowBase_]);
             }

@@ -96,9 +96,9 @@ class ExtractPipeline {
     // Takes the next file entry to extract, settling folder entries and unusable entries on
     // the way. Called locked; false when there is nothing left to do.
     bool Claim(std::unique_lock<std::mutex>& lock, Worker& worker, Job* job);
-    // Takes the next entry as well when it is a file in the folder parent that fits in what
-    // is left of the worker's memory; never waits. Called locked.
-    bool ClaimNext(Worker& worker, const std::string& parent, Job* job);
+    // Takes the next entry as well when it is a file that fits in what is left of the
+    // worker's memory; never waits. Called locked.
+    bool ClaimNext(Worker& worker, Job* job);
     // The slot of entry index, reading the directory up to it. Called locked; null when the
     // window is full (index too far ahead of the caller).
     Slot* SlotFor(size_t index);

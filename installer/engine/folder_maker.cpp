@@ -209,26 +209,40 @@ void FolderMaker::ForgetMadeHanded() {
     std::erase_if(handed_, [&](const auto& handed) { return inHand_.count(handed.second) == 0; });
 }
 
+std::deque<FolderMaker::Folder>::iterator FolderMaker::FirstReady(Helper& helper) {
+    auto it = helper.folders.begin();
+    for (size_t k = 0; it != helper.folders.end() && k < READY_SCAN; ++it, ++k) {
+        if (it->after == NO_ENTRY || inHand_.count(it->after) == 0) return it;
+    }
+    return helper.folders.end();
+}
+
 void FolderMaker::Help(Helper& helper) {
     ExtractTree tree(targetFolder_, spreadFolders_);
     for (;;) {
         Folder folder;
         {
             std::unique_lock lock(mutex_);
-            helper.handed.wait(lock, [&] { return stop_ || !helper.folders.empty() || !reading_; });
-            if (stop_ || helper.folders.empty()) return;
-            folder = std::move(helper.folders.front());
-            helper.folders.pop_front();
-            made_.wait(lock, [&] {
-                return stop_ || folder.after == NO_ENTRY || inHand_.count(folder.after) == 0;
+            auto ready = helper.folders.end();
+            helper.handed.wait(lock, [&] {
+                if (stop_) return true;
+                ready = FirstReady(helper);
+                return ready != helper.folders.end() || (helper.folders.empty() && !reading_);
             });
-            if (stop_) return;
+            if (stop_ || ready == helper.folders.end()) return;
+            folder = std::move(*ready);
+            helper.folders.erase(ready);
         }
         tree.MakeFolder(folder.rel, folder.mode);
         {
             std::lock_guard lock(mutex_);
             inHand_.erase(folder.index);
             Publish();
+            // Folders in other helpers' hands may wait for this one; a helper with none waits
+            // for the next one handed to it.
+            for (const auto& other : helpers_) {
+                if (other.get() != &helper && !other->folders.empty()) other->handed.notify_one();
+            }
         }
         made_.notify_all();
         progressed_(madeBefore_.load(), false);

@@ -5,8 +5,9 @@
 //
 // One thread reads the directory in archive order. With more threads, it hands the folders
 // to helpers (each part of the tree to one helper, in archive order), and a helper
-// makes a folder only once the folder entry that holds it has been made; a tree of
-// thousands of folders is then not made one folder at a time.
+// makes a folder only once the folder entry that holds it has been made, making the next
+// of its folders that it can make meanwhile; a tree of thousands of folders is then not
+// made one folder at a time.
 #pragma once
 
 #include <sys/types.h>
@@ -66,6 +67,7 @@ class FolderMaker {
     };
     struct Helper {
         std::deque<Folder> folders;
+        // A folder was handed to it, a folder it may wait for was made, or the maker stops.
         std::condition_variable handed;
         std::thread thread;
     };
@@ -80,6 +82,10 @@ class FolderMaker {
     // Forgets the handed folders that are made; called with mutex_ held.
     void ForgetMadeHanded();
     void Help(Helper& helper);
+    // The first of the helper's folders whose holding folder entry is made: a folder that
+    // waits for another helper holds up none of the folders behind it. Looks at the first
+    // READY_SCAN only; the folder handed first of all is always ready. Called with mutex_ held.
+    std::deque<Folder>::iterator FirstReady(Helper& helper);
     // The entries read so far: every folder entry below readTo is made or handed over.
     void ReadTo(size_t readTo);
     // Moves MadeBefore up to what is made; called with mutex_ held.
@@ -88,6 +94,7 @@ class FolderMaker {
     void LeaveForItsTurn(size_t index);
 
     static constexpr size_t NO_ENTRY = SIZE_MAX;
+    static constexpr size_t READY_SCAN = 64;
 
     const std::string archivePath_;
     const std::string targetFolder_;

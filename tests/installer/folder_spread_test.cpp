@@ -10,8 +10,9 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <set>
 #include <vector>
 
 #include "base/file_descriptor.h"
@@ -60,6 +61,19 @@ ino_t Inode(const std::string& path) {
     struct stat st {};
     EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
     return st.st_ino;
+}
+
+// About the inodes per block group of the file system at path, from the usual layout: a
+// group has as many blocks as its block bitmap has bits (statfs leaves out the blocks the
+// file system itself takes, so the figure comes out a little high). 0 when the file system
+// is too small to spread folders (fewer than two groups of 16 groups).
+ino_t InodesPerGroup(const std::string& path) {
+    struct statfs st {};
+    EXPECT_EQ(statfs(path.c_str(), &st), 0);
+    const uint64_t blocksPerGroup = 8 * static_cast<uint64_t>(st.f_bsize);
+    const uint64_t groups = (st.f_blocks + blocksPerGroup - 1) / blocksPerGroup;
+    if (groups < 32) return 0;
+    return static_cast<ino_t>(st.f_files / groups);
 }
 
 }  // namespace
@@ -118,7 +132,8 @@ TEST_F(PackageTest, ExtractedFoldersAreSpreadWhileMadeAndKeepNoHint) {
         {"stopped as it starts", "-r", true, true},
         {"without the hint", "-r", false, false},
     };
-    std::vector<ino_t> spanOf(cases.size());
+    const ino_t inodesPerGroup = InodesPerGroup(work);
+    std::vector<size_t> groupsOf(cases.size());
     for (size_t c = 0; c < cases.size(); ++c) {
         SCOPED_TRACE(cases[c].name);
         Shell("rm -rf '" + work + "' && mkdir '" + work + "' '" + Work("OrvantisTemp") + "'");
@@ -146,26 +161,21 @@ TEST_F(PackageTest, ExtractedFoldersAreSpreadWhileMadeAndKeepNoHint) {
             EXPECT_EQ(Flags(Work("OrvantisTemp/" + folder)) & FS_NODUMP_FL, FS_NODUMP_FL)
                 << folder;
         }
-        std::vector<ino_t> siblings;
+        std::set<ino_t> groups;
         for (int i = 1; i <= 24; ++i) {
-            siblings.push_back(Inode(Work("OrvantisTemp/top/f" + std::string(i < 10 ? "0" : "") +
-                                          std::to_string(i))));
+            const ino_t inode = Inode(Work("OrvantisTemp/top/f" +
+                                           std::string(i < 10 ? "0" : "") + std::to_string(i)));
+            if (inodesPerGroup != 0) groups.insert((inode - 1) / inodesPerGroup);
         }
-        const auto [low, high] = std::minmax_element(siblings.begin(), siblings.end());
-        spanOf[c] = *high - *low;
+        groupsOf[c] = groups.size();
     }
-    // Placed next to their parent, the siblings take neighbouring inodes; spread, they go to
-    // other block groups, thousands of inodes apart. A file system of one group of groups
-    // has nowhere to spread them.
-    struct statfs st {};
-    ASSERT_EQ(statfs(work.c_str(), &st), 0);
-    if (static_cast<double>(st.f_blocks) * static_cast<double>(st.f_bsize) < 4e9) {
+    // Placed next to their parent, the siblings share its block group (or spill into the
+    // next, and the estimate may cut either in two); spread, they go to groups of their own.
+    if (inodesPerGroup == 0) {
         GTEST_SKIP() << "the temporary folder's file system is too small to spread folders";
     }
-    const ino_t unspread = spanOf.back();
-    EXPECT_LT(unspread, 1000u);
+    EXPECT_LE(groupsOf.back(), 3u);
     for (size_t c = 0; c + 1 < cases.size(); ++c) {
-        if (cases[c].stopAtOnce) continue;
-        EXPECT_GT(spanOf[c], 20 * std::max<ino_t>(unspread, 100)) << cases[c].name;
+        if (!cases[c].stopAtOnce) EXPECT_GE(groupsOf[c], 8u) << cases[c].name;
     }
 }
