@@ -156,7 +156,8 @@ std::string ExtractPipeline::Start(std::optional<uint64_t> archiveStart) {
     source_.size = static_cast<uint64_t>(st.st_size);
 
     try {
-        memory_ = HugeBuffer(workerBytes_ * workers);
+        // Ordinary pages: most entries take only the start of a worker's part.
+        memory_ = HugeBuffer(workerBytes_ * workers, /*hugePages=*/false);
     } catch (const std::bad_alloc&) {
         return FsError("mmap", "extraction buffer", ENOMEM);
     }
