@@ -56,7 +56,6 @@ int main(int argc, char** argv) {
          [&](uint64_t n) { options.folderThreads = static_cast<unsigned>(n); }},
         {"--parallel-from", [&](uint64_t mb) { options.stream.parallelFrom = mb << 20; }},
         {"--memory", [&](uint64_t mb) { options.memoryBudget = mb << 20; }},
-        {"--spread-folders", [&](uint64_t on) { options.spreadFolders = on != 0; }},
     };
     for (bool taken = true; taken && argc >= 3;) {
         taken = false;
@@ -77,7 +76,7 @@ int main(int argc, char** argv) {
         }
     }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s [--workers N] [--inflate-threads N] [--folder-threads N] [--parallel-from MB] [--memory MB] [--spread-folders 0|1] [--flush] PACKAGE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--workers N] [--inflate-threads N] [--folder-threads N] [--parallel-from MB] [--memory MB] [--flush] PACKAGE\n", argv[0]);
         return 2;
     }
     struct stat st {};

@@ -42,9 +42,8 @@ constexpr size_t FOLDER_WAKE_AHEAD = 512;
 // its decompressor, its part of the memory and the buffers for streaming.
 class ExtractPipeline::Worker {
   public:
-    Worker(unsigned id, const std::string& targetFolder, bool spreadFolders, uint8_t* memory,
-           uint64_t memoryBytes)
-        : id(id), tree(targetFolder, spreadFolders), memory_(memory), memoryBytes_(memoryBytes) {}
+    Worker(unsigned id, const std::string& targetFolder, uint8_t* memory, uint64_t memoryBytes)
+        : id(id), tree(targetFolder), memory_(memory), memoryBytes_(memoryBytes) {}
 
     unsigned id;
     ExtractTree tree;
@@ -138,7 +137,6 @@ std::string ExtractPipeline::Start(std::optional<uint64_t> archiveStart) {
     }
     // The folders are made while the directory is read through below.
     folders_ = std::make_unique<FolderMaker>(archivePath_, targetFolder_, options_.folderThreads,
-                                             options_.spreadFolders,
                                              [this](size_t madeBefore, bool ended) {
                                                  FoldersProgressed(madeBefore, ended);
                                              });
@@ -327,8 +325,7 @@ bool ExtractPipeline::ClaimNext(Worker& worker, Job* job) {
 }
 
 void ExtractPipeline::Work(unsigned id) {
-    Worker worker(id, targetFolder_, options_.spreadFolders, memory_.Data() + id * workerBytes_,
-                  workerBytes_);
+    Worker worker(id, targetFolder_, memory_.Data() + id * workerBytes_, workerBytes_);
     std::unique_lock lock(mutex_);
     std::vector<Job> batch;
     // The slots stay put: the window only drops entries that are done.

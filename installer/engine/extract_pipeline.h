@@ -38,9 +38,6 @@ struct ExtractOptions {
     uint64_t minWorkerBytes = uint64_t{2} << 20;
     // Threads that make the folder entries ahead of the workers.
     unsigned folderThreads = 1;
-    // Whether the folders made spread the folders inside them over the file system while the
-    // extraction runs, where the file system takes the hint (see folder_spread.h).
-    bool spreadFolders = true;
     // How streamed entries are inflated.
     StreamOptions stream;
 };

@@ -22,8 +22,7 @@ bool IsSymlinkAt(int dirFd, const std::string& name) {
 
 }  // namespace
 
-ExtractTree::ExtractTree(std::string rootName, bool spreadFolders)
-    : rootName_(std::move(rootName)), spreadFolders_(spreadFolders) {}
+ExtractTree::ExtractTree(std::string rootName) : rootName_(std::move(rootName)) {}
 
 std::string ExtractTree::RelativePath(const std::string& entryName, std::string* rel) {
     if (entryName.empty()) return "an entry has an empty name";
@@ -55,10 +54,7 @@ std::string ExtractTree::OpenRoot() {
         return FsError("mkdir", rootName_, errno);
     }
     root_.Reset(open(rootName_.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (root_.IsOpen()) {
-        SpreadFromRoot();
-        return "";
-    }
+    if (root_.IsOpen()) return "";
     const int err = errno;
     if (IsSymlinkAt(AT_FDCWD, rootName_)) {
         return rootName_ + " is a symbolic link; refusing to extract through it";
@@ -66,34 +62,18 @@ std::string ExtractTree::OpenRoot() {
     return FsError("open", rootName_, err);
 }
 
-// The root spreads its folders whoever made it: it is this tree's own. Of several trees on
-// one root, the first sets the hint and the others find it set and leave it to that one.
-void ExtractTree::SpreadFromRoot() {
-    spread_ = spreadFolders_ && TakesSpreadHint(root_.Get());
-    if (!spread_) return;
-    rootReadable_.Reset(openat(root_.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (rootReadable_.IsOpen()) rootHint_ = SpreadHint(rootReadable_.Get());
-}
-
-// A folder made here spreads the folders made inside it while it stays in the chain. The
-// hint needs a descriptor open for reading; without one the folder is opened as usual.
-void ExtractTree::SpreadFromNewFolder(int parentFd, const std::string& name, OpenedFolder* out) {
-    out->fd.Reset(openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (out->fd.IsOpen()) out->hint = SpreadHint(out->fd.Get());
-}
-
 std::string ExtractTree::OpenChild(int parentFd, const std::string& name, const std::string& rel,
-                                   mode_t mode, Expect expect, OpenedFolder* out) {
+                                   mode_t mode, Expect expect, FileDescriptor* out) {
     const int flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     // Trying the likely case first saves a failing system call per folder.
-    if (expect == Expect::Existing) out->fd.Reset(openat(parentFd, name.c_str(), flags));
-    if (!out->fd.IsOpen() && (expect == Expect::New || errno == ENOENT)) {
-        const bool made = mkdirat(parentFd, name.c_str(), mode) == 0;
-        if (!made && errno != EEXIST) return FsError("mkdir", DisplayPath(rel), errno);
-        if (made && spread_) SpreadFromNewFolder(parentFd, name, out);
-        if (!out->fd.IsOpen()) out->fd.Reset(openat(parentFd, name.c_str(), flags));
+    if (expect == Expect::Existing) out->Reset(openat(parentFd, name.c_str(), flags));
+    if (!out->IsOpen() && (expect == Expect::New || errno == ENOENT)) {
+        if (mkdirat(parentFd, name.c_str(), mode) != 0 && errno != EEXIST) {
+            return FsError("mkdir", DisplayPath(rel), errno);
+        }
+        out->Reset(openat(parentFd, name.c_str(), flags));
     }
-    if (out->fd.IsOpen()) return "";
+    if (out->IsOpen()) return "";
     const int err = errno;
     if (IsSymlinkAt(parentFd, name)) {
         return DisplayPath(rel) + " is a symbolic link; refusing to extract through it";
@@ -124,7 +104,7 @@ std::string ExtractTree::OpenFolder(const std::string& rel, mode_t lastMode, Exp
         path += (k == 0 ? "" : "/") + names[k];
         if (k < kept) continue;
         const int parentFd = k == 0 ? root_.Get() : chain_.back().fd.Get();
-        OpenedFolder child{names[k], {}, {}};
+        FileDescriptor child;
         const bool isLast = k + 1 == names.size();
         err = OpenChild(parentFd, names[k], path, isLast ? lastMode : CREATED_PARENT_MODE,
                         isLast ? last : Expect::Existing, &child);
@@ -132,7 +112,7 @@ std::string ExtractTree::OpenFolder(const std::string& rel, mode_t lastMode, Exp
             chain_.clear();
             return err;
         }
-        chain_.push_back(std::move(child));
+        chain_.push_back({names[k], std::move(child)});
     }
     *fd = names.empty() ? root_.Get() : chain_.back().fd.Get();
     return "";

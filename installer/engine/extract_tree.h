@@ -1,10 +1,6 @@
 // The folder an archive is extracted into. Every path is walked one element at a time from
 // the folder itself without following symbolic links, so neither an entry name nor a link
 // left in the folder by an earlier run can make a write land outside it.
-//
-// With spreadFolders, on a file system that takes the hint, the folder itself and the
-// folders made here spread the folders made inside them over the file system while they
-// are open here (see folder_spread.h); they get their flags back when they are left.
 #pragma once
 
 #include <sys/types.h>
@@ -13,11 +9,10 @@
 #include <vector>
 
 #include "base/file_descriptor.h"
-#include "installer/engine/folder_spread.h"
 
 class ExtractTree {
   public:
-    ExtractTree(std::string rootName, bool spreadFolders);
+    explicit ExtractTree(std::string rootName);
 
     // Checks an entry name and gives its path inside the tree, cleaned ("." is the tree
     // itself). Absolute names and names that climb out of the tree are errors.
@@ -38,30 +33,22 @@ class ExtractTree {
     std::string DisplayPath(const std::string& rel) const;
 
   private:
-    // The folders from the root down to the one opened last, one per path element:
-    // archives list neighbouring files together, so most lookups reuse a part of it.
-    struct OpenedFolder {
-        std::string name;
-        FileDescriptor fd;
-        SpreadHint hint;  // given back before fd closes
-    };
-
     std::string OpenRoot();
-    void SpreadFromRoot();
     // How a folder is most likely found: a folder entry's own folder is usually new, the
     // parents of a file usually exist already. Either way the folder ends up open.
     enum class Expect { Existing, New };
     // Opens (creating when missing) the folder rel; the result stays valid until the next call.
     std::string OpenFolder(const std::string& rel, mode_t lastMode, Expect last, int* fd);
     std::string OpenChild(int parentFd, const std::string& name, const std::string& rel,
-                          mode_t mode, Expect expect, OpenedFolder* out);
-    void SpreadFromNewFolder(int parentFd, const std::string& name, OpenedFolder* out);
+                          mode_t mode, Expect expect, FileDescriptor* out);
 
     std::string rootName_;
-    const bool spreadFolders_;
-    bool spread_ = false;  // the root's file system takes the hint
     FileDescriptor root_;
-    FileDescriptor rootReadable_;  // one that can carry the hint
-    SpreadHint rootHint_;
+    // The folders from the root down to the one opened last, one per path element:
+    // archives list neighbouring files together, so most lookups reuse a part of it.
+    struct OpenedFolder {
+        std::string name;
+        FileDescriptor fd;
+    };
     std::vector<OpenedFolder> chain_;
 };

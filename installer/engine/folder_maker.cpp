@@ -72,11 +72,10 @@ std::string_view SubtreeOf(const std::string& rel) {
 }  // namespace
 
 FolderMaker::FolderMaker(std::string archivePath, std::string targetFolder, unsigned threads,
-                         bool spreadFolders, std::function<void(size_t, bool)> progressed)
+                         std::function<void(size_t, bool)> progressed)
     : archivePath_(std::move(archivePath)),
       targetFolder_(std::move(targetFolder)),
       threads_(std::max(1u, threads)),
-      spreadFolders_(spreadFolders),
       progressed_(std::move(progressed)) {}
 
 FolderMaker::~FolderMaker() {
@@ -153,7 +152,7 @@ void FolderMaker::StartHelpers() {
 void FolderMaker::MakeFolders() {
     // Its own reading of the directory: the workers' reading runs behind, at their pace.
     ZipDirectory directory;
-    ExtractTree tree(targetFolder_, spreadFolders_);
+    ExtractTree tree(targetFolder_);
     if (directory.Open(archivePath_).empty()) {
         EntriesSeen seen(directory.Count());
         ZipEntry entry;
@@ -218,7 +217,7 @@ std::deque<FolderMaker::Folder>::iterator FolderMaker::FirstReady(Helper& helper
 }
 
 void FolderMaker::Help(Helper& helper) {
-    ExtractTree tree(targetFolder_, spreadFolders_);
+    ExtractTree tree(targetFolder_);
     for (;;) {
         Folder folder;
         {

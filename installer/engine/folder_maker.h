@@ -34,7 +34,7 @@ class FolderMaker {
     // it must be cheap, and it is given the progress so that it need not reach the maker,
     // which may be going away.
     FolderMaker(std::string archivePath, std::string targetFolder, unsigned threads,
-                bool spreadFolders, std::function<void(size_t madeBefore, bool ended)> progressed);
+                std::function<void(size_t madeBefore, bool ended)> progressed);
     // Stops the maker and waits for it.
     ~FolderMaker();
     FolderMaker(const FolderMaker&) = delete;
@@ -99,7 +99,6 @@ class FolderMaker {
     const std::string archivePath_;
     const std::string targetFolder_;
     const unsigned threads_;
-    const bool spreadFolders_;
     const std::function<void(size_t, bool)> progressed_;
     std::atomic<size_t> madeBefore_{0};
     std::atomic<bool> ended_{false};

@@ -398,7 +398,7 @@ z.close()
     }
     // Stopped as it starts, while its reading thread may still be starting its helpers.
     for (int round = 0; round < 200; ++round) {
-        FolderMaker maker(TEMP_ZIP_FILE, TEMP_FOLDER, 4, true, [](size_t, bool) {});
+        FolderMaker maker(TEMP_ZIP_FILE, TEMP_FOLDER, 4, [](size_t, bool) {});
         ASSERT_TRUE(maker.Start());
     }
 }
