@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-HugeBuffer::HugeBuffer(size_t size, bool hugePages) {
+HugeBuffer::HugeBuffer(size_t size) {
     if (size == 0) return;
     if (size > SIZE_MAX - 2 * PAGE) throw std::bad_alloc();
     const size_t length = (size + PAGE - 1) / PAGE * PAGE;
@@ -24,7 +24,7 @@ HugeBuffer::HugeBuffer(size_t size, bool hugePages) {
     data_ = reinterpret_cast<uint8_t*>(aligned);
     size_ = length;
     // Only advice: without huge pages the memory is ordinary memory.
-    if (hugePages) madvise(data_, size_, MADV_HUGEPAGE);
+    madvise(data_, size_, MADV_HUGEPAGE);
 }
 
 HugeBuffer::~HugeBuffer() { Release(); }

@@ -4,10 +4,7 @@
 // Ordinary memory is faulted in 4 KiB at a time on its first touch, and on virtual machines
 // each of those faults costs more than filling the page (about 15 µs against 1 µs for a
 // huge page's share). A few megabytes of buffers then cost thousands of faults; in huge
-// pages they cost a handful. But a huge page is filled whole on its first touch: memory of
-// which only parts get used is better left in ordinary pages (the extraction's 40 MB, of
-// which each worker mostly uses the start of its part, took 20 ms longer in huge pages
-// when the host had taken the memory back).
+// pages they cost a handful.
 #pragma once
 
 #include <cstddef>
@@ -20,9 +17,9 @@ class HugeBuffer {
     static constexpr size_t PAGE = size_t{2} << 20;
 
     HugeBuffer() = default;
-    // At least size bytes, starting on a huge-page boundary, in huge pages unless hugePages
-    // is false; throws std::bad_alloc when the memory cannot be mapped.
-    explicit HugeBuffer(size_t size, bool hugePages = true);
+    // At least size bytes, starting on a huge-page boundary; throws std::bad_alloc when
+    // the memory cannot be mapped.
+    explicit HugeBuffer(size_t size);
     ~HugeBuffer();
     HugeBuffer(HugeBuffer&& other) noexcept;
     HugeBuffer& operator=(HugeBuffer&& other) noexcept;

@@ -154,8 +154,7 @@ std::string ExtractPipeline::Start(std::optional<uint64_t> archiveStart) {
     source_.size = static_cast<uint64_t>(st.st_size);
 
     try {
-        // Ordinary pages: most entries take only the start of a worker's part.
-        memory_ = HugeBuffer(workerBytes_ * workers, /*hugePages=*/false);
+        memory_ = HugeBuffer(workerBytes_ * workers);
     } catch (const std::bad_alloc&) {
         return FsError("mmap", "extraction buffer", ENOMEM);
     }
