@@ -110,7 +110,8 @@ class FolderMaker {
     std::unordered_map<std::string, size_t> handed_;
 
     std::mutex mutex_;
-    std::condition_variable made_;  // a handed folder was made, or the maker stops
+    // A handed folder was made, or the maker stops: the reading thread waits on it for room.
+    std::condition_variable made_;
     std::vector<std::unique_ptr<Helper>> helpers_;
     std::set<size_t> inHand_;  // handed over, not made yet
     size_t readTo_ = 0;
