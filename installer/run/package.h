@@ -12,8 +12,8 @@
 #include "installer/run/installer_ui.h"
 
 
-// The extraction's options where this process may use the given number of processors: a
-// worker for each, as far as the memory budget goes.
+// The extraction's options where this process may use the given number of processors: two
+// workers for each, as far as the memory budget goes.
 ExtractOptions ExtractOptionsFor(unsigned processors);
 // The same for the processors this process may use now.
 ExtractOptions DefaultExtractOptions();

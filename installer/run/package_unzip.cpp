@@ -20,6 +20,13 @@ constexpr unsigned MOST_INFLATE_THREADS = 6;
 constexpr unsigned FOLDER_THREADS_FROM = 8;
 constexpr unsigned FOLDER_THREADS = 4;
 
+// Workers for each processor: a worker creating files spends more than half of its time
+// waiting for the disk (inode table blocks that ext4 reads in while several threads create
+// files in one block group), and the processor it leaves takes another worker. 110,507 small
+// entries took 0.56 s with 15 workers and 0.49 s with 20 on 15 processors, 0.68 s with 8 and
+// 0.53 s with 16 on 8; on 2 processors, 4 workers were as fast as 2.
+constexpr unsigned WORKERS_PER_PROCESSOR = 2;
+
 int UnzipProgress(size_t i, size_t n) {
     return static_cast<int>(std::trunc(static_cast<float>(i) / static_cast<float>(n) * 55.0f)) + 10;
 }
@@ -44,10 +51,11 @@ std::string FollowExtraction(InstallerUi& ui, ExtractPipeline& pipeline) {
 
 ExtractOptions ExtractOptionsFor(unsigned processors) {
     ExtractOptions options;
-    // A worker for each processor, as long as each keeps a part of the memory budget that
+    // Two workers for each processor, as long as each keeps a part of the memory budget that
     // holds the usual entries whole.
     const uint64_t mostWorkers = std::max<uint64_t>(1, options.memoryBudget / options.minWorkerBytes);
-    options.workers = static_cast<unsigned>(std::clamp<uint64_t>(processors, 1, mostWorkers));
+    options.workers = static_cast<unsigned>(
+        std::clamp<uint64_t>(uint64_t{WORKERS_PER_PROCESSOR} * processors, 1, mostWorkers));
     options.stream.parallel.threads = std::clamp(processors, 1u, MOST_INFLATE_THREADS);
     options.folderThreads = processors >= FOLDER_THREADS_FROM ? FOLDER_THREADS : 1;
     return options;

@@ -255,7 +255,7 @@ struct ZipToolCase {
     bool folderEntries;
 };
 
-// A worker for each processor the process may use, up to what the memory budget holds
+// Two workers for each processor the process may use, up to what the memory budget holds
 // with a useful part for each: on a large server the memory stays bounded.
 TEST(ExtractOptionsFor, WorkersFollowTheProcessorsWithinTheMemoryBudget) {
     const struct {
@@ -263,8 +263,9 @@ TEST(ExtractOptionsFor, WorkersFollowTheProcessorsWithinTheMemoryBudget) {
         unsigned workers;
         unsigned inflateThreads;
         unsigned folderThreads;
-    } cases[] = {{1, 1, 1, 1},    {2, 2, 2, 1},    {4, 4, 4, 1},      {8, 8, 6, 4},
-                 {15, 15, 6, 4}, {20, 20, 6, 4}, {64, 20, 6, 4}, {1024, 20, 6, 4}};
+    } cases[] = {{1, 2, 1, 1},     {2, 4, 2, 1},    {4, 8, 4, 1},    {8, 16, 6, 4},
+                 {10, 20, 6, 4},   {15, 20, 6, 4},  {64, 20, 6, 4},  {1024, 20, 6, 4},
+                 {0x80000000u, 20, 6, 4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.processors) + " processors");
         const ExtractOptions options = ExtractOptionsFor(c.processors);
@@ -275,7 +276,7 @@ TEST(ExtractOptionsFor, WorkersFollowTheProcessorsWithinTheMemoryBudget) {
         EXPECT_GE(part, options.minWorkerBytes);
         EXPECT_LE(part * options.workers, uint64_t{40} << 20);
     }
-    EXPECT_EQ(DefaultExtractOptions().workers, std::min(UsableProcessors(), 20u));
+    EXPECT_EQ(DefaultExtractOptions().workers, std::min(2 * UsableProcessors(), 20u));
 }
 
 TEST_F(PackageTest, ExtractsInfoZipArchivesWithModesAndLogsEveryEntry) {
