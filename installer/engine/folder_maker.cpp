@@ -60,13 +60,16 @@ class EntriesSeen {
     std::string lastFolder_ = ".";
 };
 
-// The part of the tree a folder is made in: its first two path elements. Archives list a
-// tree depth first, each folder just after the one that holds it; one helper makes a whole
-// part in that order, and the helpers wait for one another only for the folders at the top.
-std::string_view SubtreeOf(const std::string& rel) {
-    const size_t first = rel.find('/');
-    if (first == std::string::npos) return rel;
-    return std::string_view(rel).substr(0, rel.find('/', first + 1));
+// The first depth path elements of rel (all of it when it has fewer).
+std::string_view FirstElements(const std::string& rel, size_t depth) {
+    size_t pos = 0;
+    size_t end = 0;
+    for (size_t k = 0; k < depth; ++k) {
+        end = rel.find('/', pos);
+        if (end == std::string::npos) return rel;
+        pos = end + 1;
+    }
+    return std::string_view(rel).substr(0, end);
 }
 
 }  // namespace
@@ -182,7 +185,7 @@ void FolderMaker::Make(ExtractTree& tree, size_t index, const std::string& rel, 
         return;
     }
     Folder folder{index, rel, mode, HandedAbove(rel)};
-    Helper& helper = *helpers_[std::hash<std::string_view>{}(SubtreeOf(rel)) % helpers_.size()];
+    Helper& helper = *helpers_[std::hash<std::string_view>{}(PartOf(rel)) % helpers_.size()];
     {
         std::unique_lock lock(mutex_);
         made_.wait(lock, [&] { return inHand_.size() < MOST_IN_HAND || stop_; });
@@ -192,6 +195,19 @@ void FolderMaker::Make(ExtractTree& tree, size_t index, const std::string& rel, 
     }
     handed_[rel] = index;
     helper.handed.notify_one();
+}
+
+std::string_view FolderMaker::PartOf(const std::string& rel) {
+    if (partFolders_.size() >= MOST_PARTS) partFolders_.clear();
+    for (size_t depth = 2;; ++depth) {
+        const std::string_view part = FirstElements(rel, depth);
+        if (part.size() == rel.size()) return part;
+        size_t& handed = partFolders_[std::string(part)];
+        if (handed < PART_FOLDERS) {
+            ++handed;
+            return part;
+        }
+    }
 }
 
 size_t FolderMaker::HandedAbove(const std::string& rel) const {

@@ -77,6 +77,12 @@ class FolderMaker {
     void MakeFolders();
     // Makes the folder entry index, or hands it to its helper.
     void Make(ExtractTree& tree, size_t index, const std::string& rel, mode_t mode);
+    // The part of the tree that rel is handed over with: a part's folders go to one helper,
+    // in archive order, so that a depth-first listing stays on one helper. A part is a
+    // folder's first two path elements; once PART_FOLDERS of its folders are handed over,
+    // the rest go by one path element more, and so on: a part of 450 folders, made by one
+    // helper, kept the workers waiting for it.
+    std::string_view PartOf(const std::string& rel);
     // The nearest folder entry above rel handed to a helper, or NO_ENTRY.
     size_t HandedAbove(const std::string& rel) const;
     // Forgets the handed folders that are made; called with mutex_ held.
@@ -95,6 +101,9 @@ class FolderMaker {
 
     static constexpr size_t NO_ENTRY = SIZE_MAX;
     static constexpr size_t READY_SCAN = 64;
+    static constexpr size_t PART_FOLDERS = 64;
+    // Parts counted at most; the counts start again beyond (only the sharing out changes).
+    static constexpr size_t MOST_PARTS = 16384;
 
     const std::string archivePath_;
     const std::string targetFolder_;
@@ -108,6 +117,8 @@ class FolderMaker {
 
     // The reading thread's own: the folders it handed over and not yet seen made.
     std::unordered_map<std::string, size_t> handed_;
+    // The reading thread's own: the folders handed over in each part.
+    std::unordered_map<std::string, size_t> partFolders_;
 
     std::mutex mutex_;
     // A handed folder was made, or the maker stops: the reading thread waits on it for room.

@@ -593,6 +593,14 @@ put('early/file', 'in a folder made ahead', 0)
 for k in range(300):
     put('many/%03d/' % k, '', 0)
     put('many/%03d/file' % k, 'file %d' % k, 3)
+put('big/', '', 0)
+put('big/part/', '', 0)
+for a in range(8):
+    put('big/part/%d/' % a, '', 0)
+    for b in range(8):
+        put('big/part/%d/%d/' % (a, b), '', 0)
+        for c in range(3):
+            put('big/part/%d/%d/%d/' % (a, b, c), '', 0)
 z.close()
 )"));
     const std::string archive = ReadFile(Work("OrvantisTemp.zip"));
@@ -628,6 +636,20 @@ z.close()
                 if (Mode(Work(inner)) != 0755u) treeModes.push_back(inner);
             }
         }
+        // One part of the tree with more folders than one helper makes alone: its folders
+        // are shared out, and each must still wait for the folder entry that holds it.
+        for (int a = 0; a < 8; ++a) {
+            const std::string folder = "OrvantisTemp/big/part/" + std::to_string(a);
+            if (Mode(Work(folder)) != 0755u) treeModes.push_back(folder);
+            for (int b = 0; b < 8; ++b) {
+                const std::string inner = folder + "/" + std::to_string(b);
+                if (Mode(Work(inner)) != 0755u) treeModes.push_back(inner);
+                for (int c = 0; c < 3; ++c) {
+                    const std::string innermost = inner + "/" + std::to_string(c);
+                    if (Mode(Work(innermost)) != 0755u) treeModes.push_back(innermost);
+                }
+            }
+        }
         EXPECT_EQ(treeModes, std::vector<std::string>{}) << "folders without their entry's mode";
         EXPECT_EQ(ReadFile(Work("OrvantisTemp/late/inner/file")), "made before its folders");
         EXPECT_EQ(ReadFile(Work("OrvantisTemp/same")), "a file where a folder comes later");
@@ -640,7 +662,7 @@ z.close()
             EXPECT_EQ(Mode(Work(folder)), 0755u);
             EXPECT_EQ(ReadFile(Work(std::string(folder) + "/file")), "file " + std::to_string(k));
         }
-        EXPECT_EQ(ui.logs.size(), 932u);
+        EXPECT_EQ(ui.logs.size(), 932u + 266u);
     }
 }
 
