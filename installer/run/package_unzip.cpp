@@ -22,7 +22,7 @@ constexpr unsigned FOLDER_THREADS = 4;
 
 // Workers for each processor: a worker creating files spends more than half of its time
 // waiting for the disk (inode table blocks that ext4 reads in while several threads create
-// files in one block group), and the processor it leaves takes another worker. 110,507 small
+// files in one block group), and another worker takes the processor meanwhile. 110,507 small
 // entries took 0.56 s with 15 workers and 0.49 s with 20 on 15 processors, 0.68 s with 8 and
 // 0.53 s with 16 on 8; on 2 processors, 4 workers were as fast as 2.
 constexpr unsigned WORKERS_PER_PROCESSOR = 2;
