@@ -60,18 +60,6 @@ class EntriesSeen {
     std::string lastFolder_ = ".";
 };
 
-// The first depth path elements of rel (all of it when it has fewer).
-std::string_view FirstElements(const std::string& rel, size_t depth) {
-    size_t pos = 0;
-    size_t end = 0;
-    for (size_t k = 0; k < depth; ++k) {
-        end = rel.find('/', pos);
-        if (end == std::string::npos) return rel;
-        pos = end + 1;
-    }
-    return std::string_view(rel).substr(0, end);
-}
-
 }  // namespace
 
 FolderMaker::FolderMaker(std::string archivePath, std::string targetFolder, unsigned threads,
@@ -199,15 +187,17 @@ void FolderMaker::Make(ExtractTree& tree, size_t index, const std::string& rel, 
 
 std::string_view FolderMaker::PartOf(const std::string& rel) {
     if (partFolders_.size() >= MOST_PARTS) partFolders_.clear();
-    for (size_t depth = 2;; ++depth) {
-        const std::string_view part = FirstElements(rel, depth);
-        if (part.size() == rel.size()) return part;
+    // A part ends at the second '/', or at a later one while the part before it is full.
+    size_t end = rel.find('/');
+    while (end != std::string::npos && (end = rel.find('/', end + 1)) != std::string::npos) {
+        const std::string_view part(rel.data(), end);
         size_t& handed = partFolders_[std::string(part)];
         if (handed < PART_FOLDERS) {
             ++handed;
             return part;
         }
     }
+    return rel;
 }
 
 size_t FolderMaker::HandedAbove(const std::string& rel) const {

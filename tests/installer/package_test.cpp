@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <thread>
 
 #include "base/processors.h"
@@ -638,18 +639,13 @@ z.close()
         }
         // One part of the tree with more folders than one helper makes alone: its folders
         // are shared out, and each must still wait for the folder entry that holds it.
-        for (int a = 0; a < 8; ++a) {
-            const std::string folder = "OrvantisTemp/big/part/" + std::to_string(a);
-            if (Mode(Work(folder)) != 0755u) treeModes.push_back(folder);
-            for (int b = 0; b < 8; ++b) {
-                const std::string inner = folder + "/" + std::to_string(b);
-                if (Mode(Work(inner)) != 0755u) treeModes.push_back(inner);
-                for (int c = 0; c < 3; ++c) {
-                    const std::string innermost = inner + "/" + std::to_string(c);
-                    if (Mode(Work(innermost)) != 0755u) treeModes.push_back(innermost);
-                }
-            }
+        size_t bigPartFolders = 0;
+        for (const auto& inner :
+             std::filesystem::recursive_directory_iterator(Work("OrvantisTemp/big/part"))) {
+            ++bigPartFolders;
+            if (Mode(inner.path()) != 0755u) treeModes.push_back(inner.path());
         }
+        EXPECT_EQ(bigPartFolders, 8u + 8u * 8u + 8u * 8u * 3u);
         EXPECT_EQ(treeModes, std::vector<std::string>{}) << "folders without their entry's mode";
         EXPECT_EQ(ReadFile(Work("OrvantisTemp/late/inner/file")), "made before its folders");
         EXPECT_EQ(ReadFile(Work("OrvantisTemp/same")), "a file where a folder comes later");
