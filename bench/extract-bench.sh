@@ -226,12 +226,17 @@ run() {
     sync
     forget_unused_inodes
     touch_memory
-    # Wall time to the millisecond (time(1) gives hundredths, too coarse for runs of 0.1 s).
-    local started ended
-    started=$(date +%s%N)
-    (cd "$scratch/$name.out" && /usr/bin/time -f '%e %U %S %M' -o "$scratch/$name.time" "$@" >/dev/null)
-    ended=$(date +%s%N)
-    awk -v ms=$(((ended - started) / 1000000)) '{ printf "%.3f %.2f %s\n", ms / 1000, $2 + $3, $4 }' \
+    # Wall time from bash's own clock, read in the run's folder just around time(1) (which
+    # gives hundredths, too coarse for runs of 0.1 s): a `date` process at each end and the
+    # subshell's fork, timed as well before, added about 2 ms to every run.
+    local us
+    us=$(
+        cd "$scratch/$name.out" || exit 1
+        started=${EPOCHREALTIME/[.,]/}
+        /usr/bin/time -f '%e %U %S %M' -o "$scratch/$name.time" "$@" >/dev/null
+        echo $((${EPOCHREALTIME/[.,]/} - started))
+    )
+    awk -v us="$us" '{ printf "%.3f %.2f %s\n", us / 1e6, $2 + $3, $4 }' \
         "$scratch/$name.time" >>"$scratch/$name"
 }
 
