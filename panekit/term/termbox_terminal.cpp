@@ -365,20 +365,29 @@ extern "C" char* panekit_termbox_getenv(const char* name) {
     return nullptr;
 }
 
+bool TerminalReadMeansGone(long got, int err, short pollEvents) {
+    const bool nothingOrIoError = got == 0 || (got < 0 && err == EIO);
+    return nothingOrIoError && (pollEvents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 // termbox's reads, renamed to this function like its getenv. termbox reads the terminal
 // with no minimum count, so a read of nothing normally means "no input yet"; on a terminal
 // that has gone (its other end closed, a hangup) it means the end, and termbox would read
-// nothing again at once for ever. Such a read becomes an error, which termbox reports.
+// nothing again at once for ever. Such a read, and the EIO that a terminal being hung up
+// answers with, become the one error that names the terminal as gone.
 extern "C" ssize_t panekit_termbox_read(int fd, void* buf, size_t count) {
     const ssize_t got = read(fd, buf, count);
-    if (got != 0) return got;
+    const int err = errno;
+    if (got > 0 || (got < 0 && err != EIO)) return got;
     pollfd probe{fd, POLLIN, 0};
-    if (poll(&probe, 1, 0) > 0 && (probe.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+    const short events = poll(&probe, 1, 0) > 0 ? probe.revents : 0;
+    if (TerminalReadMeansGone(got, err, events)) {
         terminalHungUp = true;
         errno = EIO;
         return -1;
     }
-    return 0;
+    errno = err;
+    return got;
 }
 
 std::shared_ptr<Terminal> MakeTermboxTerminal() { return std::make_shared<TermboxTerminal>(); }

@@ -12,6 +12,13 @@ namespace panekit::term {
 
 std::shared_ptr<Terminal> MakeTermboxTerminal();
 
+// Whether a read of the terminal that gave got bytes (-1: failed with err) means that the
+// terminal has gone, given the events a poll of it reports right after. A terminal whose
+// other end has closed reads as nothing, or fails with EIO while the kernel is still hanging
+// it up; either way the poll reports a hangup. Without one, a read of nothing is "no input
+// yet" and EIO another failure (a read from the background, for one).
+bool TerminalReadMeansGone(long got, int err, short pollEvents);
+
 // The one place where libtermbox's numbers and the toolkit's meet. Termbox numbers are
 // passed as plain integers so that nothing but the back-end needs the library's header.
 namespace termbox_map {

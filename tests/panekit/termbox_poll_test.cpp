@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -240,6 +241,52 @@ TEST(TermboxPollOnPty, ATerminalThatGoesIsOneErrorAndThenCostsNothing) {
     EXPECT_EQ(pty.NextReport(), "error the terminal has gone (end of input)");
     EXPECT_EQ(pty.NextReport(), "idle");
     EXPECT_EQ(pty.NextReport(), "closed");
+}
+
+// A terminal whose other end closes reads as nothing once the kernel has hung it up, and
+// fails with EIO while it does so: which of the two a run meets is a race, and both are the
+// terminal gone, never "reading the terminal failed".
+TEST(TerminalReadMeansGone, NothingOrEioWithAHangupAndNothingElse) {
+    struct Case {
+        long got;
+        int err;
+        short pollEvents;
+        bool gone;
+    } cases[] = {
+        {0, 0, POLLHUP, true},
+        {-1, EIO, POLLHUP, true},
+        {-1, EIO, POLLIN | POLLHUP, true},
+        {-1, EIO, POLLERR, true},
+        {0, 0, 0, false},               // no input yet
+        {0, 0, POLLIN, false},
+        {-1, EIO, 0, false},            // a read from the background, the terminal still there
+        {-1, EINTR, POLLHUP, false},    // read again
+        {-1, EAGAIN, POLLHUP, false},
+        {3, 0, POLLHUP, false},         // the input is read first
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(panekit::term::TerminalReadMeansGone(c.got, c.err, c.pollEvents), c.gone)
+            << "read " << c.got << ", errno " << c.err << ", poll events " << c.pollEvents;
+    }
+}
+
+// The kernel's side of it: a pseudo-terminal whose other side has closed fails a read with
+// EIO and polls as hung up (the master is read here, as that answer stays; the slave gives
+// it only while it is being hung up).
+TEST(TerminalReadMeansGone, APseudoTerminalWhoseOtherSideClosedIsGone) {
+    const testsupport::PseudoTerminal pty = testsupport::OpenPseudoTerminal();
+    const int slave = open(pty.slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(slave, 0);
+    close(slave);
+    char byte = 0;
+    const long got = read(pty.master, &byte, 1);
+    const int err = errno;
+    pollfd probe{pty.master, POLLIN, 0};
+    ASSERT_EQ(poll(&probe, 1, 0), 1);
+    EXPECT_EQ(got, -1);
+    EXPECT_EQ(err, EIO);
+    EXPECT_TRUE(panekit::term::TerminalReadMeansGone(got, err, probe.revents));
+    close(pty.master);
 }
 
 }  // namespace
