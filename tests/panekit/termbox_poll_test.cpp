@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -173,8 +174,15 @@ void ReportEveryEvent(panekit::term::Terminal& terminal, int report) {
 TEST(TermboxPollOnPty, KeysAndNewWindowSizesArrive) {
     PolledPty pty([](panekit::term::Terminal& terminal, int report) {
         ReportEveryEvent(terminal, report);
+        // The new window size's signal goes to the polling thread. Under ThreadSanitizer a
+        // signal caught by a thread that sits in pause() waits for that thread's next
+        // intercepted call, which never comes, and the poll never hears of the new size.
+        sigset_t resize;
+        sigemptyset(&resize);
+        sigaddset(&resize, SIGWINCH);
+        pthread_sigmask(SIG_BLOCK, &resize, nullptr);
         Report(report, "polling");
-        for (;;) pause();  // a caught signal ends one pause
+        for (;;) pause();
     });
     ASSERT_EQ(pty.NextReport(), "polling");
     pty.Type("a");
