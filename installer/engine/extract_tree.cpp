@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr mode_t CREATED_PARENT_MODE = 0777;
-
 std::string QuotedEntry(const std::string& name) { return "entry \"" + name + "\""; }
 
 bool IsSymlinkAt(int dirFd, const std::string& name) {

@@ -12,6 +12,10 @@
 
 class ExtractTree {
   public:
+    // The mode a folder gets when it is made on the way to another one (before the creation
+    // mask).
+    static constexpr mode_t CREATED_PARENT_MODE = 0777;
+
     explicit ExtractTree(std::string rootName);
 
     // Checks an entry name and gives its path inside the tree, cleaned ("." is the tree

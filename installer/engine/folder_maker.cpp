@@ -162,6 +162,9 @@ void FolderMaker::MakeFolders() {
                     Make(tree, index, rel, entry.mode);
                 }
             }
+            if (entry.isFolder && entry.mode != ExtractTree::CREATED_PARENT_MODE) {
+                foldersAsMadeOnTheWay_ = false;
+            }
             ReadTo(index + 1);
         }
     }
@@ -172,7 +175,12 @@ void FolderMaker::Make(ExtractTree& tree, size_t index, const std::string& rel, 
         tree.MakeFolder(rel, mode);
         return;
     }
-    Folder folder{index, rel, mode, HandedAbove(rel)};
+    // Made first, a folder makes the folders above it with the mode of a folder made on the
+    // way; their entries then find them made. That is the tree that archive order gives as
+    // long as those entries ask for that mode, and no helper then sits idle while another
+    // has a folder above its next one in hand (waiting so, three helpers made the reference
+    // product's 1,072 folders by the 83rd ms instead of the 40th).
+    Folder folder{index, rel, mode, foldersAsMadeOnTheWay_ ? NO_ENTRY : HandedAbove(rel)};
     Helper& helper = *helpers_[std::hash<std::string_view>{}(PartOf(rel)) % helpers_.size()];
     {
         std::unique_lock lock(mutex_);

@@ -7,7 +7,9 @@
 // to helpers (each part of the tree to one helper, in archive order), and a helper
 // makes a folder only once the folder entry that holds it has been made, making the next
 // of its folders that it can make meanwhile; a tree of thousands of folders is then not
-// made one folder at a time.
+// made one folder at a time. While every folder entry read so far has the mode that a
+// folder made on the way gets, a folder need not wait for the entries above it: made with
+// it, they end as their own entries would make them.
 #pragma once
 
 #include <sys/types.h>
@@ -119,6 +121,9 @@ class FolderMaker {
     std::unordered_map<std::string, size_t> handed_;
     // The reading thread's own: the folders handed over in each part.
     std::unordered_map<std::string, size_t> partFolders_;
+    // The reading thread's own: every folder entry read so far has the mode of a folder
+    // made on the way.
+    bool foldersAsMadeOnTheWay_ = true;
 
     std::mutex mutex_;
     // A handed folder was made, or the maker stops: the reading thread waits on it for room.

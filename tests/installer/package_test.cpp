@@ -662,6 +662,56 @@ z.close()
     }
 }
 
+TEST_F(PackageTest, FoldersAreMadeBeforeTheEntriesAboveThemOnlyUntilAnEntryAsksForAnotherMode) {
+    // Folders made on Unix get the mode of a folder made on the way, so the helpers make
+    // them in any order. Once a folder entry asks for another mode (one made on MS-DOS), the
+    // folders inside it, shared out among the helpers, must wait for it to be made first.
+    PlaceTempArchive(ZipWithPython(R"(
+def put(name, system):
+    info = zipfile.ZipInfo(name)
+    info.create_system = system
+    info.external_attr = 0o40755 << 16
+    z.writestr(info, '')
+z = zipfile.ZipFile(out, 'w')
+put('u/', 3)
+for a in range(100):
+    put('u/%02d/' % a, 3)
+    for b in range(3):
+        put('u/%02d/%d/' % (a, b), 3)
+put('m/', 0)
+for a in range(100):
+    put('m/%02d/' % a, 3)
+    put('m/%02d/x/' % a, 3)
+z.writestr('m/99/x/file', 'in the last folder')
+z.close()
+)"));
+    const std::string archive = ReadFile(Work("OrvantisTemp.zip"));
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Shell("rm -rf '" + work + "' && mkdir '" + work + "'");
+        WriteFile(Work("OrvantisTemp.zip"), archive);
+        ScopedWorkFolder cwd(work);
+        umask(0);  // restored by the folder; a folder made on demand then differs from "m"
+        RecordingUi ui;
+        ExtractOptions options;
+        options.workers = 4;
+        options.folderThreads = 4;
+        ASSERT_EQ(Unzip(ui, options), "");
+        EXPECT_EQ(Mode(Work("OrvantisTemp/m")), 0755u);
+        std::vector<std::string> wrong;
+        size_t folders = 0;
+        for (const auto& inner :
+             std::filesystem::recursive_directory_iterator(Work("OrvantisTemp"))) {
+            if (!inner.is_directory() || inner.path() == Work("OrvantisTemp/m")) continue;
+            ++folders;
+            if (Mode(inner.path()) != 0777u) wrong.push_back(inner.path());
+        }
+        EXPECT_EQ(folders, 1u + 100u + 300u + 100u + 100u);
+        EXPECT_EQ(wrong, std::vector<std::string>{});
+        EXPECT_EQ(ReadFile(Work("OrvantisTemp/m/99/x/file")), "in the last folder");
+    }
+}
+
 // ---- Unzip: archives made by Python's zipfile -----------------------------------------------
 
 TEST_F(PackageTest, ExtractsPythonArchivesWithCommentAndForeignEntries) {
