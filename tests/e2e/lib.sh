@@ -6,6 +6,8 @@
 # it re-runs the test inside one and exits with its status; inside it binds a copy of
 # /etc and an empty /usr/local and returns.
 
+source "$SOURCE_DIR/tests/e2e/sandbox_daemons.sh"
+
 installer_bin=$BUILD_DIR/orvantis-installer
 pack_bin=$BUILD_DIR/orvantis-pack
 product=$SOURCE_DIR/demo/product
@@ -60,10 +62,7 @@ enter_sandbox() {
 
 sandbox_cleanup() {
     tm kill-server 2>/dev/null || true
-    local pidfile
-    for pidfile in /usr/local/*/run/orvantisd.pid; do
-        [[ -f $pidfile ]] && kill "$(cat "$pidfile")" 2>/dev/null || true
-    done
+    stop_sandbox_daemons
     # Inner mounts go with the namespace.
 }
 

@@ -51,13 +51,8 @@ fail() {
     failures=$((failures + 1))
 }
 
-stop_daemons() {
-    local pidfile
-    for pidfile in /usr/local/*/run/orvantisd.pid; do
-        [[ -f $pidfile ]] && kill "$(cat "$pidfile")" 2>/dev/null || true
-    done
-}
-trap stop_daemons EXIT
+source "$SOURCE_DIR/tests/e2e/sandbox_daemons.sh"
+trap stop_sandbox_daemons EXIT
 
 # layout etc|initd|both [missing-folder]: a fresh /etc/init.d and runlevel folders.
 layout() {
