@@ -17,7 +17,7 @@
 #   Run it under taskset to measure on fewer processors: every tool then gets the same ones.
 # Environment: BUILD_DIR (default: build), BENCH_DIR (payloads and scratch, default:
 # /tmp/orvantis-extract-bench, outside the repository), RUNS (default 3), SWEEP_RUNS (rounds
-# of the worker sweep, default 1), NO_PACK, FRESH_FS (default
+# of the worker sweep, default 1; 0 leaves it out), NO_PACK, FRESH_FS (default
 # auto: as root, each shape's runs go to a new ext4 file system; 0: into BENCH_DIR itself).
 # Not part of ctest: it prints figures and exits 0 unless a tree differs.
 set -euo pipefail
@@ -370,15 +370,19 @@ bench_shape() {
     local -a counts=(1 2 4 8) sweep=()
     (($(nproc) > 8)) && counts+=("$(nproc)")
     for w in "${counts[@]}"; do sweep+=("ours-$w"); done
-    for ((r = 1; r <= SWEEP_RUNS; r++)); do
-        for name in "${sweep[@]}"; do run_tool "$name"; done
-    done
-    printf '  workers swept (medians of %d):' "$SWEEP_RUNS"
-    for name in "${sweep[@]}"; do
-        printf ' %s: %s s %s MB,' "${name#ours-}" "$(median "$scratch/$name" 1)" \
-            "$(sort -n -k3 "$scratch/$name" | tail -1 | awk '{ printf "%.1f", $3 / 1024 }')"
-    done
-    echo
+    if ((SWEEP_RUNS > 0)); then
+        for ((r = 1; r <= SWEEP_RUNS; r++)); do
+            for name in "${sweep[@]}"; do run_tool "$name"; done
+        done
+        printf '  workers swept (medians of %d):' "$SWEEP_RUNS"
+        for name in "${sweep[@]}"; do
+            printf ' %s: %s s %s MB,' "${name#ours-}" "$(median "$scratch/$name" 1)" \
+                "$(sort -n -k3 "$scratch/$name" | tail -1 | awk '{ printf "%.1f", $3 / 1024 }')"
+        done
+        echo
+    else
+        echo "  workers not swept (SWEEP_RUNS=0)"
+    fi
 
     # The run flushes the unpacked tree to the disk before its move; the other tools leave
     # theirs in the page cache, so the flush is timed in one run of its own.
